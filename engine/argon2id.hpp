@@ -1,0 +1,24 @@
+#pragma once
+// Argon2id (RFC 9106, version 0x13): the memory-hard step of the zeran scheme.
+#include <cstdint>
+#include <span>
+
+#include "engine/error.hpp"
+
+namespace zeran {
+
+struct Argon2Params {
+  std::uint32_t passes;     // t
+  std::uint32_t memoryKiB;  // m, in 1 KiB blocks
+  std::uint32_t lanes;      // p; each lane runs on a thread of its own
+};
+
+// The parameters of every zeran derivation: 8 passes over 256 MiB, 4 lanes.
+inline constexpr Argon2Params kZeranArgon2 = {8, 262144, 4};
+
+// Fills `tag` (4 bytes or more) with Argon2id of password and salt, without
+// secret key or associated data. The working memory is wiped before release.
+MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                        const Argon2Params& params, std::span<std::uint8_t> tag);
+
+}  // namespace zeran

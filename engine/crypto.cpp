@@ -1,0 +1,97 @@
+#include "engine/crypto.hpp"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace zeran {
+
+namespace {
+std::string opensslError(std::string_view what) {
+  unsigned long code = ERR_get_error();
+  char buf[256] = "unknown error";
+  if (code != 0) ERR_error_string_n(code, buf, sizeof buf);
+  return std::string(what) + ": " + buf;
+}
+}  // namespace
+
+Sha256Digest sha256(std::span<const std::uint8_t> data) {
+  Sha256Digest digest{};
+  SHA256(data.data(), data.size(), digest.data());
+  return digest;
+}
+
+Sha256Digest hmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
+  Sha256Digest mac{};
+  unsigned int len = 0;
+  static const std::uint8_t kEmpty = 0;
+  HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
+       data.data(), data.size(), mac.data(), &len);
+  return mac;
+}
+
+MaybeError hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
+                      std::string_view info, std::span<std::uint8_t> out) {
+  if (out.size() > kHkdfSha256MaxOutput) return Error("hkdf: entropy limit reached");
+  if (out.empty()) return std::nullopt;
+  std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
+                                                         EVP_KDF_free);
+  if (!kdf) return Error(opensslError("hkdf"));
+  std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()),
+                                                                 EVP_KDF_CTX_free);
+  if (!ctx) return Error(opensslError("hkdf"));
+  // OpenSSL's parameters take non-const pointers but only read through them.
+  static std::uint8_t kNoKey = 0;
+  OSSL_PARAM params[5];
+  int n = 0;
+  params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA256"), 0);
+  params[n++] = OSSL_PARAM_construct_octet_string(
+      OSSL_KDF_PARAM_KEY, ikm.empty() ? &kNoKey : const_cast<std::uint8_t*>(ikm.data()), ikm.size());
+  if (!salt.empty()) {
+    params[n++] = OSSL_PARAM_construct_octet_string(
+        OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size());
+  }
+  params[n++] = OSSL_PARAM_construct_octet_string(
+      OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size());
+  params[n] = OSSL_PARAM_construct_end();
+  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) {
+    return Error(opensslError("hkdf"));
+  }
+  return std::nullopt;
+}
+
+void pbkdf2HmacSha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                      unsigned iterations, std::span<std::uint8_t> out) {
+  static const char kEmpty = 0;
+  const char* pass = password.empty() ? &kEmpty : reinterpret_cast<const char*>(password.data());
+  if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.data(),
+                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha512(),
+                        static_cast<int>(out.size()), out.data()) != 1) {
+    // Fails only when OpenSSL cannot allocate its context.
+    throw std::bad_alloc();
+  }
+}
+
+MaybeError randomBytes(std::span<std::uint8_t> out) {
+  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) {
+    return Error(opensslError("random source"));
+  }
+  return std::nullopt;
+}
+
+bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace zeran

@@ -1,0 +1,42 @@
+#pragma once
+// Thin wrappers over OpenSSL for the primitives the schemes use.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/error.hpp"
+
+namespace zeran {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// HKDF-SHA256 delivers at most 255 blocks of 32 bytes.
+inline constexpr std::size_t kHkdfSha256MaxOutput = 255 * 32;
+
+Sha256Digest sha256(std::span<const std::uint8_t> data);
+Sha256Digest hmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
+
+// HKDF-SHA256 (RFC 5869), extract then expand, filling `out`. An empty salt
+// means "no salt" (HMAC keyed with 32 zero bytes, as the RFC prescribes).
+// Fails with "hkdf: entropy limit reached" when out is longer than 8,160
+// bytes; callers test that before they reserve memory for the output.
+MaybeError hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
+                      std::string_view info, std::span<std::uint8_t> out);
+
+// PBKDF2-HMAC-SHA512 (RFC 8018), filling `out`.
+void pbkdf2HmacSha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                      unsigned iterations, std::span<std::uint8_t> out);
+
+// Bytes from the system's cryptographic random source.
+MaybeError randomBytes(std::span<std::uint8_t> out);
+
+// Equal length and equal bytes, in time independent of where they differ.
+bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+inline std::span<const std::uint8_t> asBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace zeran

@@ -1,0 +1,8 @@
+#include "engine/settings.hpp"
+
+namespace zeran {
+
+bool debugEnabled = false;
+std::string derivationSalt{kDefaultDerivationSalt};
+
+}  // namespace zeran

@@ -1,0 +1,128 @@
+#include "engine/unicode.hpp"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+
+namespace zeran {
+
+char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+  utf8proc_int32_t cp = 0;
+  auto remaining = static_cast<utf8proc_ssize_t>(text.size() - pos);
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                            remaining, &cp);
+  if (n <= 0) {
+    length = 1;
+    return U'\uFFFD';
+  }
+  length = static_cast<std::size_t>(n);
+  return static_cast<char32_t>(cp);
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  utf8proc_uint8_t buf[4];
+  auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+namespace {
+
+// Length of the longest prefix of text that is valid UTF-8.
+std::size_t validPrefix(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    utf8proc_int32_t cp = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    if (n <= 0) break;
+    pos += static_cast<std::size_t>(n);
+  }
+  return pos;
+}
+
+// NFKD of valid UTF-8, appended to out. utf8proc hands back a malloc'd
+// buffer; it is wiped before it is freed.
+void appendNfkd(SecretText& out, std::string_view valid) {
+  if (valid.empty()) return;
+  utf8proc_uint8_t* mapped = nullptr;
+  auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
+                        static_cast<utf8proc_ssize_t>(valid.size()), &mapped,
+                        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT |
+                                                       UTF8PROC_DECOMPOSE));
+  if (n < 0 || mapped == nullptr) {
+    // Valid UTF-8 cannot fail to map except for lack of memory.
+    throw std::bad_alloc();
+  }
+  out.append(std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n)));
+  wipeMemory(mapped, static_cast<std::size_t>(n));
+  std::free(mapped);
+}
+
+}  // namespace
+
+SecretText nfkd(std::string_view text) {
+  SecretText out;
+  out.reserve(text.size() + text.size() / 2 + 8);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t valid = validPrefix(text.substr(pos));
+    appendNfkd(out, text.substr(pos, valid));
+    pos += valid;
+    if (pos < text.size()) {
+      out.push_back(text[pos]);  // an invalid byte passes through unchanged
+      ++pos;
+    }
+  }
+  return out;
+}
+
+bool isUnicodeWhiteSpace(char32_t cp) {
+  switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+std::string_view trimUnicodeSpace(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t len = 0;
+    char32_t cp = decodeUtf8(text, start, len);
+    if (!isUnicodeWhiteSpace(cp)) break;
+    start += len;
+  }
+  std::size_t end = start;
+  std::size_t pos = start;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    char32_t cp = decodeUtf8(text, pos, len);
+    pos += len;
+    if (!isUnicodeWhiteSpace(cp)) end = pos;
+  }
+  return text.substr(start, end - start);
+}
+
+namespace {
+template <class Map>
+std::string mapCase(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    char32_t cp = decodeUtf8(text, pos, len);
+    appendUtf8(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(cp))));
+    pos += len;
+  }
+  return out;
+}
+}  // namespace
+
+std::string toLowerUnicode(std::string_view text) { return mapCase(text, utf8proc_tolower); }
+std::string toUpperUnicode(std::string_view text) { return mapCase(text, utf8proc_toupper); }
+
+}  // namespace zeran
