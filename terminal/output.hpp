@@ -1,0 +1,45 @@
+#pragma once
+// Colour, palette and the writers every front end prints through. Colour
+// detection runs once, before main: afterwards `colorEnabled` and
+// `altScreenSupported` never change.
+#include <string>
+#include <string_view>
+
+namespace zeran {
+
+extern const bool colorEnabled;
+extern const bool altScreenSupported;  // always equal to colorEnabled
+
+// 256-colour foreground selections, and the reset written after every
+// coloured text.
+inline constexpr std::string_view colorRed = "\033[38;5;196m";
+inline constexpr std::string_view colorGreen = "\033[38;5;46m";
+inline constexpr std::string_view colorYellow = "\033[38;5;226m";
+inline constexpr std::string_view colorBlue = "\033[38;5;39m";
+inline constexpr std::string_view colorPurple = "\033[38;5;141m";
+inline constexpr std::string_view colorCyan = "\033[38;5;51m";
+inline constexpr std::string_view colorGray = "\033[38;5;244m";
+inline constexpr std::string_view colorWhite = "\033[38;5;15m";
+inline constexpr std::string_view colorReset = "\033[0m";
+
+// Writes to standard output at once (no buffering anywhere on that stream).
+// Write errors are ignored.
+void writeRaw(std::string_view text);
+
+// Writes the text unchanged when colour is on, otherwise stripANSI of it.
+void writeString(std::string_view text);
+
+// The text without escape sequences: ESC starts a sequence, an ASCII letter
+// ends it; an unfinished sequence at the end is dropped. Invalid UTF-8 is
+// written as U+FFFD.
+std::string stripANSI(std::string_view text);
+
+// colour + text + reset when colour is on, otherwise the bare text (not
+// stripped). Adds no newline.
+void printColored(std::string_view text, std::string_view color);
+
+// Colour detection: standard output is a terminal and TERM is set, not empty
+// and not "dumb". Exposed for tests.
+bool detectColor(bool stdoutIsTerminal, const char* term);
+
+}  // namespace zeran
