@@ -4,14 +4,16 @@
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
 #   make bench              build and run the benchmarks
+#   make test-arm64         cross-build the engine for ARM64, run its tests under qemu
 
 BUILD_DIR ?= build
+ARM64_BUILD_DIR ?= build-arm64
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit bench format clean
+.PHONY: all deps configure build run test test-arm64 unit bench format clean
 
 all: build
 
@@ -30,6 +32,14 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The engine and its tests built with Debian's ARM64 cross compiler and run
+# under qemu-user, so that the NEON code is checked on every run.
+test-arm64: deps
+	@cmake -S . -B $(ARM64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DZERAN_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ARM64_BUILD_DIR) -j $(JOBS)
+	@cd $(ARM64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
 unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 
@@ -40,4 +50,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ARM64_BUILD_DIR)
