@@ -29,6 +29,13 @@ void setupSignalHandler() {
   // a handler in whatever thread they hit: the exit runs as ordinary code.
   sigset_t set = interruptSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // An ignored signal is dropped before sigwait could see it; a parent that
+  // left SIGINT ignored must not take Ctrl+C (and the terminal reset) away.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   std::thread([set] {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
