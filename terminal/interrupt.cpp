@@ -9,6 +9,7 @@
 #include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/terminal_state.hpp"
 
 namespace zeran {
 
@@ -54,6 +55,7 @@ void handleInterrupt() {
     writeRaw("^C\n");
   }
   zeroSecret(activeSecret);
+  freezeTerminalAttributes();
   if (altScreenSupported && altScreenActive.load()) writeString("\033[?1049l");
   resetTerminal();
   writeRaw("\r\n");
