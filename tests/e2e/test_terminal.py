@@ -277,6 +277,21 @@ class PromptTests(unittest.TestCase):
             "\x1b[38;5;51m💡 Remember: Your Master Secret is your backup.\n\x1b[0m"
             "\x1b[38;5;196m⚠️  You used a passphrase - you MUST remember it!\n\x1b[0m"))
 
+    def test_typed_secret_is_normalised_but_not_trimmed(self):
+        expected = known_phrase("derive_bip39", SECRET, n=12)
+        cases = [
+            ("ｃｏｒｒｅｃｔ horse battery staple", True),  # full-width letters: NFKD
+            (SECRET + " ", False),  # a trailing space belongs to the secret
+        ]
+        for typed, same in cases:
+            with self.subTest(typed=typed):
+                child = spawn(["-m", "bip39", "-w", "12", "derive"])
+                answer_secret(child, typed)
+                step_through(child, 4)
+                out, status, _ = finish(child)
+                self.assertEqual(status, 0)
+                self.assertEqual(shown_phrase(out) == expected, same)
+
     def test_word_count_errors_stop_before_the_secret(self):
         zeran_counts = "9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99"
         cases = [
@@ -444,6 +459,7 @@ class PipeTests(unittest.TestCase):
         cases = [
             (bip39, f"{SECRET}\n\n", known_phrase("derive_bip39", SECRET, n=12)),
             (bip39, f"{SECRET}\n", known_phrase("derive_bip39", SECRET, n=12)),
+            (bip39, f" \t{SECRET}\u3000\n\n", known_phrase("derive_bip39", SECRET, n=12)),
             (bip39, f"{TREZOR_SECRET}\nTREZOR\n",
              known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12)),
             (bip39, f"{TREZOR_SECRET}\r\nTREZOR\r\n",
@@ -465,6 +481,24 @@ class PipeTests(unittest.TestCase):
                 # end of input counts as Enter: no batch waits a second for it
                 self.assertNotIn("Auto-exit in 17", out)
                 self.assertIn("✅ Done. Memory zeroed.", out)
+
+    def test_passphrase_sources(self):
+        bip39 = ["-m", "bip39", "-w", "12"]
+        trezor = known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12)
+        cases = [
+            # generate: a second argument is the passphrase, unless -p gives one
+            ([*bip39, "generate", "TREZOR"], f"{TREZOR_SECRET}\n", trezor, False),
+            ([*bip39, "-p", "TREZOR", "generate", "other"], f"{TREZOR_SECRET}\n", trezor, False),
+            # derive ignores a second argument and asks
+            ([*bip39, "derive", "TREZOR"], f"{SECRET}\n\n",
+             known_phrase("derive_bip39", SECRET, n=12), True),
+        ]
+        for args, stdin, phrase, asked in cases:
+            with self.subTest(args=args):
+                out, status = run_piped(args, stdin)
+                self.assertEqual(status, 0)
+                self.assertEqual(shown_phrase(out), phrase)
+                self.assertEqual("Optional passphrase" in out, asked)
 
     def test_empty_input_is_a_too_short_secret(self):
         out, status = run_piped(["derive"], "")
