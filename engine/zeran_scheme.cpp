@@ -69,10 +69,9 @@ SecretBytes stretchEntropy(std::span<const std::uint8_t> data, int iterations) {
     message.clear();
     message.append(current.span());
     const auto counter = static_cast<std::uint32_t>(i);
-    const std::uint8_t be[4] = {static_cast<std::uint8_t>(counter >> 24),
-                                static_cast<std::uint8_t>(counter >> 16),
-                                static_cast<std::uint8_t>(counter >> 8),
-                                static_cast<std::uint8_t>(counter)};
+    const std::uint8_t be[4] = {
+        static_cast<std::uint8_t>(counter >> 24), static_cast<std::uint8_t>(counter >> 16),
+        static_cast<std::uint8_t>(counter >> 8), static_cast<std::uint8_t>(counter)};
     message.append(be);
     Sha256Digest digest = sha256(message.span());
     current.clear();
@@ -87,8 +86,8 @@ Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view pass
   // Refuse impossible counts before any memory is reserved: before the
   // 256 MiB of Argon2id and before the entropy buffer.
   if (wordCount < 0) {
-    return std::unexpected(Error::wrap(
-        "hkdf expansion failed", Error("invalid word count: " + std::to_string(wordCount))));
+    return std::unexpected(Error::wrap("hkdf expansion failed",
+                                       Error("invalid word count: " + std::to_string(wordCount))));
   }
   if (wordCount > kMaxWordCount) {
     return std::unexpected(
