@@ -394,13 +394,19 @@ class InterruptTests(unittest.TestCase):
     """Ctrl+C and SIGTERM: the orderly exit with status 1 and echo back on."""
 
     def test_signal_at_the_secret_prompt(self):
-        senders = {"ctrl-c": lambda c: c.sendintr(), "sigterm": lambda c: c.kill(signal.SIGTERM)}
+        # Ctrl+C follows the half-typed text through the line discipline in
+        # order; SIGTERM comes out of band, so it gets no text before it
+        # (its echo, once the handler turned echo back on, would race).
+        def ctrl_c(child):
+            child.send("half typed")
+            child.sendintr()
+
+        senders = {"ctrl-c": ctrl_c, "sigterm": lambda child: child.kill(signal.SIGTERM)}
         for name, send in senders.items():
             with self.subTest(signal=name):
                 child = spawn(["derive"])
                 child.expect_exact("Enter Master Secret: ")
                 wait_for_echo_off(child)
-                child.send("half typed")
                 send(child)
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
