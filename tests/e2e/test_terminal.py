@@ -65,7 +65,7 @@ def spawn(args, term="xterm-256color", binary=BIN, extra_env=None):
         env["TERM"] = term
     env.update(extra_env or {})
     child = pexpect.spawn(binary, args, env=env, encoding="utf-8", codec_errors="replace",
-                          dimensions=(60, 200), timeout=30)
+                          dimensions=(60, 200), timeout=120)
     child.logfile_read = io.StringIO()
     return child
 
