@@ -341,7 +341,7 @@ class PromptTests(unittest.TestCase):
 class DisplayTests(unittest.TestCase):
     """Idle time-outs (with a fast clock) and colour off."""
 
-    FAST = {"ZERAN_TEST_TICK_MS": "100"}
+    FAST = {"ZERAN_TEST_TICK_MS": "250"}
 
     def test_first_batch_times_out(self):
         child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
