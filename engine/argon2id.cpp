@@ -1,5 +1,4 @@
-// The product's Argon2id: the system's own core, without secret key or
-// associated data.
+// The product's Argon2id: the system's own core.
 #include "engine/argon2id.hpp"
 
 #include "engine/argon2/argon2id_core.hpp"
@@ -7,8 +6,10 @@
 namespace zeran {
 
 MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        const Argon2Params& params, std::span<std::uint8_t> tag) {
-  return argon2::argon2id({.password = password, .salt = salt}, params, tag);
+                        const Argon2Params& params, std::span<std::uint8_t> tag,
+                        std::span<const std::uint8_t> secret,
+                        std::span<const std::uint8_t> associatedData) {
+  return argon2::argon2id({password, salt, secret, associatedData}, params, tag);
 }
 
 }  // namespace zeran
