@@ -35,13 +35,14 @@ test: build
 # The engine and its tests built with Debian's ARM64 cross compiler and run
 # under qemu-user, so that the NEON code is checked on every run: the unit
 # tests, and of the full-size derivations (a minute or more each under
-# emulation) only the known answers of the Argon2id step.
+# emulation) only the first known answer of the Argon2id step.
 test-arm64: deps
 	@cmake -S . -B $(ARM64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DZERAN_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ARM64_BUILD_DIR) -j $(JOBS)
 	@cd $(ARM64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
-	@cd $(ARM64_BUILD_DIR) && ctest --output-on-failure -R '^Argon2idFull\.KnownAnswers'
+	@cd $(ARM64_BUILD_DIR) && ZERAN_ARGON2_KNOWN_ANSWERS=1 \
+	  ctest --output-on-failure -R '^Argon2idFull\.KnownAnswers'
 
 unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -63,13 +64,18 @@ TEST(Argon2idFull, ProductionParametersMatchReference) {
 }
 
 // The vectors hold the salt and the 64-byte Argon2id output (key_hex, before
-// any stretching) of every zeran derivation they detail.
+// any stretching) of every zeran derivation they detail. Under emulation,
+// where one derivation takes minutes, ZERAN_ARGON2_KNOWN_ANSWERS=n checks the
+// first n only.
 TEST(Argon2idFull, KnownAnswersArgon2idStep) {
+  int limit = 1 << 30;
+  if (const char* text = std::getenv("ZERAN_ARGON2_KNOWN_ANSWERS")) limit = std::atoi(text);
   std::ifstream file(std::string(ZERAN_VECTORS_DIR) + "/known-answers.json");
   ASSERT_TRUE(file) << "known-answers.json not found in " << ZERAN_VECTORS_DIR;
   const auto vectors = nlohmann::json::parse(file);
   int checked = 0;
   for (const auto& c : vectors.at("cases")) {
+    if (checked >= limit) break;
     if (c.at("fn") != "derive_zeran" || !c.contains("detail")) continue;
     const auto& args = c.at("args");
     if (args.value("r", 0) > 0) continue;  // key_hex is then the stretched key
