@@ -38,7 +38,8 @@ test: build
 # emulation) only the first known answer of the Argon2id step.
 test-arm64: deps
 	@cmake -S . -B $(ARM64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	  -DZERAN_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	  -DZERAN_ENGINE_ONLY=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ARM64_BUILD_DIR) -j $(JOBS)
 	@cd $(ARM64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 	@cd $(ARM64_BUILD_DIR) && ZERAN_ARGON2_KNOWN_ANSWERS=1 \
