@@ -170,6 +170,7 @@ void report(const char* title, const std::vector<Candidate>& candidates, std::si
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come
   int rounds = 5;
   bool techniques = false;
   bool kernelsOnly = false;
