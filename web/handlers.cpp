@@ -96,6 +96,19 @@ HttpReply handleGenerate(const HttpRequest& request) {
   return generateReply(encodeWebResponse(response));
 }
 
+HttpReply handleQrScript(const HttpRequest&) {
+  auto file = programFiles().open("qrcode.js");
+  if (!file) return plainTextError(500, "Failed to load script");
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  if (!bytes) return plainTextError(500, "Failed to load script");
+  HttpReply reply;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "text/javascript; charset=utf-8");
+  reply.body.append(std::string_view(bytes->data(), bytes->size()));
+  return reply;
+}
+
 HttpReply handleHealth(const HttpRequest&) {
   HttpReply reply;
   addCommonHeaders(reply);

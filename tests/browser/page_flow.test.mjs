@@ -1,6 +1,7 @@
 // The page's main flow in a real browser against the real server: access,
 // generating in both modes, batch navigation, clearing, errors and the timer.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import {
   assertNothingStored, generate, knownPhrase, launchBrowser, openPage, shownWords, startServer, text,
@@ -62,7 +63,15 @@ describe('access', () => {
     const html = await served.text();
     assert.ok(!html.includes('{{'), 'a placeholder is left in the page');
     assert.ok(html.includes(`"${server.token}"`));
-    assert.ok(!html.includes('@QRCODE_SHA384@'), 'the build left its integrity marker unfilled');
+    assert.match(served.headers.get('content-security-policy') ?? '', /script-src 'self'/);
+
+    // The QR drawer comes from the program itself, without the token, and the
+    // page names the integrity hash of exactly the file served.
+    const script = await fetch(`${server.origin}/qrcode.js`);
+    assert.equal(script.status, 200);
+    assert.match(script.headers.get('content-type'), /^text\/javascript/);
+    const digest = createHash('sha384').update(Buffer.from(await script.arrayBuffer())).digest('base64');
+    assert.ok(html.includes(`'sha384-${digest}'`), 'the page does not name the served script\'s hash');
 
     await withPage({}, async (page) => {
       assert.equal(await page.title(), 'ZERAN · Mnemonic System');
