@@ -31,7 +31,7 @@ async function withPage(options, body) {
     if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
     await body(page, context);
     await assertNothingStored(context, page);
-    assert.deepEqual(problems, []);
+    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
   } finally {
     await context.close();
   }
@@ -183,7 +183,8 @@ describe('failures', () => {
   ];
   for (const c of cases) {
     it(`shows an error status for ${c.name}`, async () => {
-      await withPage({ clock: true }, async (page) => {
+      // The browser logs a failed load by itself; nothing else may appear.
+      await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
         let calls = 0;
         await page.route('**/api/generate?*', (route) => {
           calls += 1;
