@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import {
-  answerWith, assertNothingStored, decodeQr, generate, knownPhrase, launchBrowser, openPage, startServer, text, vectors,
+  decodeQr, generate, knownPhrase, launchBrowser, startServer, text, vectors, withPage as withPageOf,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -19,28 +19,7 @@ after(async () => {
   await server?.stop();
 });
 
-async function withPage(options, body) {
-  const { context, page, problems } = await openPage(browser, options);
-  try {
-    if (options.clock) await page.clock.install();
-    if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
-    if (options.rewrite) {
-      // Serves the real page with some of the server's values changed.
-      await page.route((url) => url.pathname === '/', async (route) => {
-        const reply = await route.fetch();
-        route.fulfill({ response: reply, body: options.rewrite(await reply.text()) });
-      });
-    }
-    if (options.phrase) await answerWith(page, options.phrase);
-    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-    if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
-    await body(page, context);
-    await assertNothingStored(context, page);
-    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
-  } finally {
-    await context.close();
-  }
-}
+const withPage = (options, body) => withPageOf(browser, server, options, body);
 
 const passwordShown = (page) => text(page, '#pwValue');
 async function makePassword(page, length) {
