@@ -244,6 +244,12 @@ describe('world clocks', () => {
       assert.deepEqual(await page.$$eval('#clockInterval option', (o) => o.map((x) => x.textContent)),
         ['5s', '10s', '15s', '30s', '60s', 'Manual']);
       assert.equal(await page.inputValue('#clockInterval'), '10');
+      // The strip opens on the first page of the middle copy of seven.
+      await page.waitForFunction(() => {
+        const strip = document.getElementById('clockStrip');
+        return Math.abs(strip.scrollLeft - 18 * strip.clientWidth) < 1;
+      });
+      assert.equal(await page.$eval('#clockDots .dot.active', (d) => d.getAttribute('aria-label')), 'Clock page 1');
     });
   });
 
@@ -262,13 +268,19 @@ describe('world clocks', () => {
           return Math.abs(strip.scrollLeft - p * strip.clientWidth) < 1;
         }, wanted);
       };
+      // Where start-up left the strip depends on how long loading took; it is
+      // on the middle copy, and the next advance moves exactly one page.
       await page.clock.runFor(20);
-      await settle(18);
-      assert.deepEqual(await where(), { page: 18, dot: 0 });
-
+      await page.waitForFunction(() => {
+        const strip = document.getElementById('clockStrip');
+        return strip.scrollLeft > 0 && strip.scrollLeft % strip.clientWidth < 1;
+      });
+      const start = await where();
+      assert.ok(start.page >= 18 && start.page < 23, `page ${start.page}`);
+      assert.equal(start.dot, start.page - 18);
       await page.clock.runFor(10000);  // auto-advance every 10 s
-      await settle(19);
-      assert.deepEqual(await where(), { page: 19, dot: 1 });
+      await settle(start.page + 1);
+      assert.deepEqual(await where(), { page: start.page + 1, dot: start.page - 17 });
 
       await page.click('#clockDots .dot:nth-child(5)');
       await settle(22);
