@@ -36,6 +36,11 @@ HttpReply handleIndex(const HttpRequest& request);
 // the method test is status 200 with a WebResponse.
 HttpReply handleGenerate(const HttpRequest& request);
 
+// Any method, no token: the page's QR-code drawer, a public library compiled
+// into the program and served from the page's own origin so that the page's
+// policy can forbid every other script source.
+HttpReply handleQrScript(const HttpRequest& request);
+
 // Any method, no token: {"status":"ok","version":...}.
 HttpReply handleHealth(const HttpRequest& request);
 
