@@ -114,7 +114,9 @@ class BannerTest(unittest.TestCase):
             ("web only", ["--web"], "127.0.0.1:9990", False, False, False),
             ("external", ["--web", "external"], "0.0.0.0:9990", True, False, False),
             ("trust proxy", ["--web", "--trust-proxy"], "127.0.0.1:9990", False, True, True),
-            ("external behind a proxy", ["--web", "external", "--trust-proxy"], "0.0.0.0:9990",
+            # Options end at the first plain argument ("external"), so the
+            # flag goes first.
+            ("external behind a proxy", ["--trust-proxy", "--web", "external"], "0.0.0.0:9990",
              True, True, False),
         ]
         for name, args, bind, external, trust, forced in cases:
