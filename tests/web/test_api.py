@@ -168,6 +168,18 @@ class ApiTest(unittest.TestCase):
                     self.assertNotIn(placeholder, text)
                 self.assertIn(self.token, text)
 
+    def test_qr_script_needs_no_token(self):
+        # Served only when the page's QR script is compiled in; otherwise the
+        # path is one of the guarded page paths.
+        status, headers, body = self.server.request("GET", "/qrcode.js")
+        if status == 401:
+            self.assertEqual(body, UNAUTHORIZED)
+            return
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "text/javascript; charset=utf-8")
+        self.assertCommonHeaders(headers)
+        self.assertNotIn(self.token.encode(), body)
+
     # -- request bodies ------------------------------------------------------
 
     def raw_exchange(self, data, read_timeout=10):
