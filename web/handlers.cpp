@@ -97,7 +97,7 @@ HttpReply handleGenerate(const HttpRequest& request) {
 
 HttpReply handleQrScript(const HttpRequest&) {
   auto file = programFiles().open("qrcode.js");
-  if (!file) return plainTextError(404, "Not found");
+  if (!file) return plainTextError(500, "Failed to load script");
   auto bytes = (*file)->readAll();
   (*file)->close();
   if (!bytes) return plainTextError(500, "Failed to load script");

@@ -38,9 +38,12 @@ HttpReply handleIndex(const HttpRequest& request);
 // the method test is status 200 with a WebResponse.
 HttpReply handleGenerate(const HttpRequest& request);
 
-// Any method, no token: the page's QR-code drawer, a public library compiled
-// into the program and served from the page's own origin so that the page's
-// policy can forbid every other script source.
+// The path the page loads its QR-code drawer from (the page names it too).
+inline constexpr std::string_view kQrScriptPath = "/qrcode.js";
+
+// Any method, no token: the QR-code drawer compiled into the program. It is
+// public library code, the same for every user; the page loads it with an
+// integrity hash, so the browser runs only this exact file.
 HttpReply handleQrScript(const HttpRequest& request);
 
 // Any method, no token: {"status":"ok","version":...}.

@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/embedded_files.hpp"
 #include "engine/wordlist.hpp"
 #include "terminal/output.hpp"
 #include "web/access_token.hpp"
@@ -61,16 +60,12 @@ void startWebServer() {
 
   // Derivations hold 256 MiB each; the slot count is fixed before serving.
   derivationGate();
-  static RouteTable routes{
+  static const RouteTable routes{
       .exact = {Route{"/api/generate", requireToken(handleGenerate), true},
-                Route{"/health", handleHealth, false}},
+                Route{"/health", handleHealth, false},
+                Route{std::string(kQrScriptPath), handleQrScript, false}},
       .fallback = Route{"", requireToken(handleIndex), false},
   };
-  // The page loads its QR-code drawer from its own origin, without the token
-  // (a script element cannot send a header, and the file holds no secret).
-  if (programFiles().open("qrcode.js")) {
-    routes.exact.push_back(Route{"/qrcode.js", handleQrScript, false});
-  }
 
   const BindPlan plan = planBind(listenAddress, webMode, trustProxy);
   if (plan.forcedLocalhost) {

@@ -169,12 +169,9 @@ class ApiTest(unittest.TestCase):
                 self.assertIn(self.token, text)
 
     def test_qr_script_needs_no_token(self):
-        # Served only when the page's QR script is compiled in; otherwise the
-        # path is one of the guarded page paths.
+        # A script element sends no header, and the file is public library
+        # code: it is the one path besides /health served without the token.
         status, headers, body = self.server.request("GET", "/qrcode.js")
-        if status == 401:
-            self.assertEqual(body, UNAUTHORIZED)
-            return
         self.assertEqual(status, 200)
         self.assertEqual(headers["content-type"], "text/javascript; charset=utf-8")
         self.assertCommonHeaders(headers)
