@@ -7,6 +7,7 @@ import ipaddress
 import re
 import socket
 import subprocess
+import time
 import unittest
 
 import webserver
@@ -105,6 +106,9 @@ class BannerTest(unittest.TestCase):
             if browser:
                 self.assertEqual(server.opened(),
                                  ["http://127.0.0.1:%d/?token=%s" % (port, token)])
+                # The browser command has ended; it must not linger as a zombie.
+                time.sleep(0.3)
+                self.assertEqual(server.zombie_children(), [])
             self.assertIsNone(server.proc.poll(), server.stderr)
 
     def test_defaults_on_the_default_port(self):
