@@ -17,12 +17,14 @@ inline constexpr std::string_view kTimezones =
     "Istanbul, Moscow, Helsinki, Athens, Berlin, Paris, London, Reykjavik, Accra, Sao Paulo, "
     "Buenos Aires, New York, Toronto, Chicago, Denver, Los Angeles, Honolulu";
 
-// Lets the page run its own inline script and style, talk to its own origin
-// only, and load the web-font service's style sheet and fonts; nothing else.
+// Lets the page run its own inline script and style and its QR script from
+// its own origin, talk to its own origin only, and load the web-font
+// service's style sheet and fonts; nothing else (no images, frames, forms or
+// plugins).
 inline constexpr std::string_view kPageContentSecurityPolicy =
     "default-src 'none'; script-src 'self' 'unsafe-inline'; "
     "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-    "font-src https://fonts.gstatic.com; connect-src 'self'; img-src 'self' data:; "
+    "font-src https://fonts.gstatic.com; connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // The page with every placeholder replaced, in order: token, version,
