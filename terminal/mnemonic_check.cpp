@@ -7,8 +7,8 @@
 #include "engine/modes.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/split_words.hpp"
 #include "terminal/output.hpp"
+#include "terminal/split_words.hpp"
 
 namespace zeran {
 
@@ -52,13 +52,15 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
   const int count = static_cast<int>(words.size());
 
   const Mode* mode = detectMode(count);
-  if (mode == nullptr) return failWith(std::move(check), "❌ Invalid word count: " + std::to_string(count));
+  if (mode == nullptr)
+    return failWith(std::move(check), "❌ Invalid word count: " + std::to_string(count));
   const std::string modeName = toUpperUnicode(*mode);
   check.output.push_back({"\n", {}});
   addLine(check, "📋 Detected mode: " + modeName, colorPurple);
 
   auto list = getWordlist();
-  if (!list) return failWith(std::move(check), "❌ Failed to load wordlist: " + list.error().message());
+  if (!list)
+    return failWith(std::move(check), "❌ Failed to load wordlist: " + list.error().message());
 
   std::vector<SecretText> forms;
   forms.reserve(words.size());

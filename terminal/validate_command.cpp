@@ -6,13 +6,14 @@
 namespace zeran {
 
 int validateWordDistribution() {
-  runWordDistributionValidation(deriveTestPhrase, [](std::string_view text, std::string_view color) {
-    if (color.empty()) {
-      writeRaw(text);
-    } else {
-      printColored(text, color);
-    }
-  });
+  runWordDistributionValidation(deriveTestPhrase,
+                                [](std::string_view text, std::string_view color) {
+                                  if (color.empty()) {
+                                    writeRaw(text);
+                                  } else {
+                                    printColored(text, color);
+                                  }
+                                });
   return 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -89,7 +89,8 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
   std::vector<Pair> pairs;
   pairs.reserve(counts.size());
   for (int i = 0; i < n; ++i) {
-    pairs.push_back({i, list.words[static_cast<std::size_t>(i)], counts[static_cast<std::size_t>(i)]});
+    pairs.push_back(
+        {i, list.words[static_cast<std::size_t>(i)], counts[static_cast<std::size_t>(i)]});
   }
   // Equal counts keep list order, so the report is the same on every run.
   std::stable_sort(pairs.begin(), pairs.end(),

@@ -20,8 +20,8 @@ struct Piece {
 };
 
 struct Report {
-  std::string text;             // as printed with colour off
-  std::vector<Piece> colored;   // the pieces meant for a colour, in order
+  std::string text;                  // as printed with colour off
+  std::vector<Piece> colored;        // the pieces meant for a colour, in order
   std::vector<std::string> secrets;  // every secret the deriver was asked for
 };
 
