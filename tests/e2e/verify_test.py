@@ -51,6 +51,9 @@ CASES = [
     ("27 words from derive", DERIVED + "\n", valid(27, "ZERAN"), 0),
     ("spaces and tabs", " \t " + DERIVED.replace(" ", " \t  ", 5).replace(" ", "  ") + " \t\r\n",
      valid(27, "ZERAN"), 0),
+    # Unicode white space that NFKD keeps (line separator, next line) splits too.
+    ("other white space", DERIVED.replace(" ", "\u2028", 3).replace(" ", "\u0085", 2) + "\n",
+     valid(27, "ZERAN"), 0),
     ("mixed case", with_words({1: "Spike", 2: "SKETCH", 27: "sAy"}) + "\n", valid(27, "ZERAN"), 0),
     ("no line feed at the end", DERIVED, valid(27, "ZERAN"), 0),
     ("unknown words 2 and 5 of 27", with_words({2: "Sketchy", 5: "SKIX"}) + "\n",
