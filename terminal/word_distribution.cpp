@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
+#include "terminal/format.hpp"
 #include "terminal/output.hpp"
 #include "terminal/split_words.hpp"
 
@@ -28,17 +27,6 @@ std::string repeat(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
   return out;
-}
-
-// printf into a std::string; every line of the report is far below the
-// buffer's size.
-[[gnu::format(printf, 1, 2)]] std::string format(const char* fmt, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return std::string(buffer, static_cast<std::size_t>(std::clamp(n, 0, 255)));
 }
 
 struct Pair {
@@ -67,12 +55,12 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
   sink("\n", {});
   sink("📈 RESULTS:\n", colorGreen);
   sink(repeat("─", 40) + "\n", {});
-  sink(format("   Total words analyzed: %d\n", kTotalWords), {});
-  sink(format("   Expected per word:     %.2f\n", expected), {});
-  sink(format("   Actual range:          %d - %d\n", smallest, largest), {});
-  sink(format("   Standard deviation:    %.2f\n", sigma), {});
-  sink(format("   Chi-square:            %.2f\n", chiSquare), {});
-  sink(format("   Threshold (p=0.05):    %.2f\n", kChiSquareThreshold), {});
+  sink(formatText("   Total words analyzed: %d\n", kTotalWords), {});
+  sink(formatText("   Expected per word:     %.2f\n", expected), {});
+  sink(formatText("   Actual range:          %d - %d\n", smallest, largest), {});
+  sink(formatText("   Standard deviation:    %.2f\n", sigma), {});
+  sink(formatText("   Chi-square:            %.2f\n", chiSquare), {});
+  sink(formatText("   Threshold (p=0.05):    %.2f\n", kChiSquareThreshold), {});
 
   sink("\n", {});
   if (chiSquare < kChiSquareThreshold) {
@@ -100,15 +88,15 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
   sink("\nMost frequent:\n", {});
   for (int i = 0; i < shown; ++i) {
     const Pair& p = pairs[static_cast<std::size_t>(i)];
-    sink(format("   %-15s %5d  (+%.2fσ)\n", std::string(p.word).c_str(), p.count,
-                (p.count - expected) / sigma),
+    sink(formatText("   %-15s %5d  (+%.2fσ)\n", std::string(p.word).c_str(), p.count,
+                    (p.count - expected) / sigma),
          {});
   }
   sink("\nLeast frequent:\n", {});
   for (int i = n - shown; i < n; ++i) {
     const Pair& p = pairs[static_cast<std::size_t>(i)];
-    sink(format("   %-15s %5d  (-%.2fσ)\n", std::string(p.word).c_str(), p.count,
-                (expected - p.count) / sigma),
+    sink(formatText("   %-15s %5d  (-%.2fσ)\n", std::string(p.word).c_str(), p.count,
+                    (expected - p.count) / sigma),
          {});
   }
 
@@ -143,7 +131,7 @@ void runWordDistributionValidation(const TestPhraseDeriver& derive, const Report
 
   for (int run = 0; run < kValidationRuns; ++run) {
     if (run > 0 && run % kProgressEvery == 0) {
-      sink(format("   Progress: %d/%d\n", run, kValidationRuns), {});
+      sink(formatText("   Progress: %d/%d\n", run, kValidationRuns), {});
     }
     auto& positions = phrases[static_cast<std::size_t>(run % kDistinctTestSecrets)];
     if (!positions) {
