@@ -13,7 +13,7 @@ import subprocess
 import sys
 import unittest
 
-BINARY = os.environ["ZERAN_BINARY"]
+BINARY = os.environ["ZERAN_BIN"]
 WORDS = set(open(os.environ["ZERAN_WORDLIST"], encoding="utf-8").read().split())
 EXPECTED = 270000 / 2048
 

@@ -7,7 +7,7 @@ import unittest
 
 import pexpect
 
-BINARY = os.environ["ZERAN_BINARY"]
+BINARY = os.environ["ZERAN_BIN"]
 
 RED = "\033[38;5;196m"
 GREEN = "\033[38;5;46m"
