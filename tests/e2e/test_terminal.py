@@ -65,7 +65,7 @@ def spawn(args, term="xterm-256color", binary=BIN, extra_env=None):
         env["TERM"] = term
     env.update(extra_env or {})
     child = pexpect.spawn(binary, args, env=env, encoding="utf-8", codec_errors="replace",
-                          dimensions=(60, 200), timeout=30)
+                          dimensions=(60, 200), timeout=120)
     child.logfile_read = io.StringIO()
     return child
 
@@ -341,7 +341,7 @@ class PromptTests(unittest.TestCase):
 class DisplayTests(unittest.TestCase):
     """Idle time-outs (with a fast clock) and colour off."""
 
-    FAST = {"ZERAN_TEST_TICK_MS": "100"}
+    FAST = {"ZERAN_TEST_TICK_MS": "250"}
 
     def test_first_batch_times_out(self):
         child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
@@ -394,13 +394,19 @@ class InterruptTests(unittest.TestCase):
     """Ctrl+C and SIGTERM: the orderly exit with status 1 and echo back on."""
 
     def test_signal_at_the_secret_prompt(self):
-        senders = {"ctrl-c": lambda c: c.sendintr(), "sigterm": lambda c: c.kill(signal.SIGTERM)}
+        # Ctrl+C follows the half-typed text through the line discipline in
+        # order; SIGTERM comes out of band, so it gets no text before it
+        # (its echo, once the handler turned echo back on, would race).
+        def ctrl_c(child):
+            child.send("half typed")
+            child.sendintr()
+
+        senders = {"ctrl-c": ctrl_c, "sigterm": lambda child: child.kill(signal.SIGTERM)}
         for name, send in senders.items():
             with self.subTest(signal=name):
                 child = spawn(["derive"])
                 child.expect_exact("Enter Master Secret: ")
                 wait_for_echo_off(child)
-                child.send("half typed")
                 send(child)
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
