@@ -150,6 +150,23 @@ Examples:
 
 """
 
+RULE = "=" * 71
+NOTICE = """ ⚠️ SECURITY NOTICE:
+   • Close terminal after use to clear scrollback
+   • Do not run in terminal multiplexers (tmux, screen)
+   • Mnemonic is NEVER stored on disk
+   • Words are confirmed in batches of 3
+   • 18-second timeout per batch (auto-exit if idle)
+   • Terminal state reset on Ctrl+C
+   • Supports ZERAN (9,18,27,36,45,54,63,72,81,90,99 words)
+   • Supports BIP39 (12,15,18,21,24 words) with checksum
+   • Web QR code available in browser interface
+   • Reverse proxy support: --trust-proxy
+   • New: --stretch factor for extra ZERAN security
+   • New: validate command for statistical testing
+"""
+TITLE = " " * 16 + "BRIX Mnemonic System v1.4.9 (ZERAN)" + " " * 19 + "\n"
+
 
 class EntryTests(unittest.TestCase):
     """Options, dispatch and exit statuses, with output to pipes (colour off)."""
@@ -330,6 +347,9 @@ class PromptTests(unittest.TestCase):
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
                 self.assertIn(message, out)
+                self.assertTrue(plain(out).startswith(
+                    f"\x1b[38;5;141m{RULE}\n{TITLE}{RULE}\n\x1b[38;5;196m{NOTICE}"
+                    f"\x1b[38;5;141m{RULE}\n\x1b[0m\n"))
                 self.assertNotIn("Optional passphrase", out)
                 self.assertNotIn("Mnemonic length", out)
                 self.assertTrue(lflag & termios.ECHO)
@@ -509,6 +529,10 @@ class PipeTests(unittest.TestCase):
     def test_empty_input_is_a_too_short_secret(self):
         out, status = run_piped(["derive"], "")
         self.assertEqual(status, 1)
+        self.assertEqual(out, f"{RULE}\n{TITLE}{RULE}\n{NOTICE}{RULE}\n\n"
+                              "🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]\n" + "═" * 60 + "\n\n\n"
+                              "🔑 Enter Master Secret: \n"
+                              "❌ secret must be at least 8 characters\n")
         self.assertTrue(out.endswith("🔑 Enter Master Secret: \n❌ secret must be at least 8 characters\n"))
 
 
