@@ -4,6 +4,7 @@
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
 #   make bench              build and run the benchmarks
+#   make package            build the Debian package zeran_<version>_<arch>.deb in build/
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -11,7 +12,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit bench format clean
+.PHONY: all deps configure build run test unit bench package format clean
 
 all: build
 
@@ -35,6 +36,9 @@ unit: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done
+
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
