@@ -1,12 +1,12 @@
-// The entry: the only place that reads argv and ends the process.
-#include <cstdio>
+// The entry: the only place that reads argv and ends the process. Commands
+// return their exit status so that the stack unwinds first and every secret
+// on it is wiped by its destructor.
+#include <string_view>
+#include <vector>
 
-#include "engine/wordlist.hpp"
+#include "cmd/zeran/entry.hpp"
 
-int main() {
-  if (auto err = zeran::loadWordlist()) {
-    std::printf("❌ Failed to load wordlist: %s\n", err->message().c_str());
-    return 1;
-  }
-  return 0;
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  return zeran::runZeran(args);
 }

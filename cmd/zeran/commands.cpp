@@ -1,0 +1,64 @@
+#include "cmd/zeran/commands.hpp"
+
+#include <string>
+
+#include "cmd/zeran/usage.hpp"
+#include "engine/modes.hpp"
+#include "terminal/output.hpp"
+#include "terminal/phrase_commands.hpp"
+#include "terminal/session.hpp"
+#include "terminal/validate_command.hpp"
+#include "terminal/verify_command.hpp"
+
+namespace zeran {
+
+namespace {
+
+bool checkMode(std::string_view mode) {
+  if (isKnownMode(mode)) return true;
+  writeRaw("❌ Invalid mode: " + std::string(mode) + "\n");
+  return false;
+}
+
+}  // namespace
+
+int runGenerate(const Invocation& invocation) {
+  if (!checkMode(invocation.mode)) return 1;
+  std::string_view passphrase = invocation.passphrase;
+  if (passphrase.empty() && invocation.positional.size() >= 2)
+    passphrase = invocation.positional[1];
+  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+  if (currentMode == kModeZeran) {
+    return generateZERANMnemonicWithMode(currentMode, invocation.wordCount, passphrase,
+                                         invocation.stretch);
+  }
+  return generateMnemonicWithMode(currentMode, invocation.wordCount, passphrase);
+}
+
+int runDerive(const Invocation& invocation) {
+  if (!checkMode(invocation.mode)) return 1;
+  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+  if (currentMode == kModeZeran) {
+    return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
+                                       invocation.stretch);
+  }
+  return deriveMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase);
+}
+
+int runVerify(const Invocation&) { return verifyMnemonic(); }
+
+int runValidate(const Invocation&) { return validateWordDistribution(); }
+
+int runHelp(const Invocation&) {
+  printUsage();
+  return 0;
+}
+
+const Command* findCommand(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace zeran

@@ -1,0 +1,38 @@
+#pragma once
+// The command table: the single place where a terminal command exists.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zeran {
+
+struct Invocation {
+  std::string_view mode;
+  std::int32_t wordCount = 0;
+  std::string_view passphrase;
+  std::int32_t stretch = 0;
+  // The positional arguments; the first is the command's name.
+  std::span<const std::string_view> positional;
+};
+
+struct Command {
+  std::string_view name;
+  int (*run)(const Invocation&);
+};
+
+int runGenerate(const Invocation& invocation);
+int runDerive(const Invocation& invocation);
+int runVerify(const Invocation& invocation);
+int runValidate(const Invocation& invocation);
+int runHelp(const Invocation& invocation);
+
+inline constexpr std::array kCommands = {
+    Command{"generate", runGenerate}, Command{"derive", runDerive}, Command{"verify", runVerify},
+    Command{"validate", runValidate}, Command{"help", runHelp},
+};
+
+// Exact, case-sensitive match; nullptr for an unknown name.
+const Command* findCommand(std::string_view name);
+
+}  // namespace zeran

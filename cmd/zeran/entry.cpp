@@ -1,0 +1,130 @@
+#include "cmd/zeran/entry.hpp"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "cmd/zeran/commands.hpp"
+#include "cmd/zeran/usage.hpp"
+#include "engine/settings.hpp"
+#include "engine/wordlist.hpp"
+#include "terminal/input.hpp"
+#include "terminal/interrupt.hpp"
+#include "terminal/output.hpp"
+#include "terminal/terminal_state.hpp"
+#include "web/server.hpp"
+
+namespace zeran {
+
+Selection selectValues(const Options& options) {
+  Selection s;
+  s.mode = options.m != "zeran" ? options.m : options.mode;
+  s.wordCount = options.words != 0 ? options.words : options.w;
+  s.passphrase = !options.passphrase.empty() ? options.passphrase : options.p;
+  s.stretch = options.stretch;
+  s.debug = options.debug || options.d;
+  s.trustProxy = options.trustProxy;
+  s.customSalt = options.customSalt;
+  return s;
+}
+
+WebDecision decideWeb(const Options& options, std::span<const std::string_view> rawArgs) {
+  WebDecision decision;
+  if (options.web) decision.serve = true;
+  // Only the exact "--web" counts here, "-web" and "--web=true" do not.
+  for (std::size_t i = 0; i + 1 < rawArgs.size(); ++i) {
+    if (rawArgs[i] == "--web" && (rawArgs[i + 1] == "external" || rawArgs[i + 1] == "internal")) {
+      decision.webMode = rawArgs[i + 1];
+      decision.serve = true;
+      break;
+    }
+  }
+  if (options.webMode == "external") {
+    decision.webMode = "external";
+    decision.serve = true;
+  } else if (options.webMode != "internal") {
+    decision.invalidWebMode = true;
+    return decision;
+  }
+  if (!options.listen.empty()) {
+    decision.listenAddress = options.listen;
+    decision.serve = true;
+  }
+  return decision;
+}
+
+namespace {
+
+void writeError(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// Wipes piped input that no prompt consumed, however the command ended.
+struct BufferedInputWipe {
+  ~BufferedInputWipe() { wipeBufferedInput(); }
+};
+
+}  // namespace
+
+int runZeran(std::span<const std::string_view> args) {
+  auto parsed = parseOptions(args);
+  if (!parsed) {
+    writeError(parsed.error().line);
+    printUsage();
+    return 2;
+  }
+  const Options& options = *parsed;
+  if (options.help || options.h) {
+    printUsage();
+    return 0;
+  }
+
+  Selection selection = selectValues(options);
+  debugEnabled = selection.debug;
+  trustProxy = selection.trustProxy;
+  if (!selection.customSalt.empty()) derivationSalt = std::string(selection.customSalt);
+
+  WebDecision web = decideWeb(options, args);
+  if (web.invalidWebMode) {
+    writeRaw("❌ Invalid web mode: " + std::string(options.webMode) + "\n");
+    return 1;
+  }
+  if (web.serve) {
+    webMode = std::string(web.webMode);
+    listenAddress = std::string(web.listenAddress);
+    startWebServer();
+  }
+
+  if (auto err = loadWordlist()) {
+    writeRaw("❌ Failed to load wordlist: " + err->message() + "\n");
+    return 1;
+  }
+  saveTerminalState();
+  setupSignalHandler();
+  BufferedInputWipe wipeOnReturn;
+
+  if (options.positional.empty()) {
+    printUsage();
+    return 1;
+  }
+  const Command* command = findCommand(options.positional[0]);
+  if (command == nullptr) {
+    writeRaw("❌ Unknown command: " + std::string(options.positional[0]) + "\n");
+    printUsage();
+    return 1;
+  }
+  Invocation invocation{selection.mode, selection.wordCount, selection.passphrase,
+                        selection.stretch, options.positional};
+  return command->run(invocation);
+}
+
+}  // namespace zeran

@@ -1,0 +1,312 @@
+#include "cmd/zeran/options.hpp"
+
+#include <utf8proc.h>
+
+#include <array>
+#include <cstdio>
+
+#include "engine/unicode.hpp"
+
+namespace zeran {
+
+namespace {
+
+enum class Kind { text, integer, boolean };
+
+struct OptionSpec {
+  std::string_view name;
+  Kind kind;
+  std::string_view Options::*text = nullptr;
+  std::int32_t Options::*integer = nullptr;
+  bool Options::*boolean = nullptr;
+  // Registered with the parser but never shown: the usage text is fixed.
+  std::string_view help;
+};
+
+constexpr OptionSpec textOption(std::string_view name, std::string_view Options::*field,
+                                std::string_view help) {
+  return {name, Kind::text, field, nullptr, nullptr, help};
+}
+constexpr OptionSpec intOption(std::string_view name, std::int32_t Options::*field,
+                               std::string_view help) {
+  return {name, Kind::integer, nullptr, field, nullptr, help};
+}
+constexpr OptionSpec boolOption(std::string_view name, bool Options::*field,
+                                std::string_view help) {
+  return {name, Kind::boolean, nullptr, nullptr, field, help};
+}
+
+constexpr std::array kOptions = {
+    textOption("mode", &Options::mode, "Generation mode: zeran or bip39"),
+    textOption("m", &Options::m, "Generation mode (shorthand)"),
+    intOption("words", &Options::words, "Word count"),
+    intOption("w", &Options::w, "Word count (shorthand)"),
+    textOption("passphrase", &Options::passphrase, "Optional passphrase"),
+    textOption("p", &Options::p, "Optional passphrase (shorthand)"),
+    textOption("custom-salt", &Options::customSalt, "Custom salt for both modes"),
+    boolOption("debug", &Options::debug, "Enable debug output"),
+    boolOption("d", &Options::d, "Enable debug output (shorthand)"),
+    textOption("listen", &Options::listen, "Listen address (e.g., 0.0.0.0:9990)"),
+    boolOption("trust-proxy", &Options::trustProxy, "Trust reverse proxy"),
+    intOption("stretch", &Options::stretch, "Extra stretching factor for ZERAN"),
+    boolOption("help", &Options::help, "Show help"),
+    boolOption("h", &Options::h, "Show help (shorthand)"),
+    boolOption("web", &Options::web, "Start web server"),
+    textOption("web-mode", &Options::webMode, "Web server mode: internal or external"),
+};
+
+const OptionSpec* findOption(std::string_view name) {
+  for (const auto& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::unexpected<OptionError> syntaxError(std::string line) {
+  return std::unexpected(OptionError{std::move(line)});
+}
+
+char lower(char c) { return static_cast<char>(c | 0x20); }
+
+// Underscores must stand between digits, or between a base prefix and a
+// digit; the text has no sign here.
+bool underscoresAllowed(std::string_view s) {
+  char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! anything else
+  std::size_t i = 0;
+  bool hex = false;
+  if (s.size() >= 2 && s[0] == '0' &&
+      (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+    i = 2;
+    saw = '0';
+    hex = lower(s[1]) == 'x';
+  }
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if ((c >= '0' && c <= '9') || (hex && lower(c) >= 'a' && lower(c) <= 'f')) {
+      saw = '0';
+      continue;
+    }
+    if (c == '_') {
+      if (saw != '0') return false;
+      saw = '_';
+      continue;
+    }
+    if (saw == '_') return false;
+    saw = '!';
+  }
+  return saw != '_';
+}
+
+constexpr std::string_view kParseError = "parse error";
+constexpr std::string_view kRangeError = "value out of range";
+
+}  // namespace
+
+std::expected<std::int32_t, std::string> parseInt32(std::string_view text) {
+  auto parseError = [] { return std::unexpected(std::string(kParseError)); };
+  auto rangeError = [] { return std::unexpected(std::string(kRangeError)); };
+  if (text.empty()) return parseError();
+  bool negative = false;
+  std::string_view s = text;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return parseError();
+  const std::string_view unsignedText = s;
+
+  unsigned base = 10;
+  if (s[0] == '0') {
+    if (s.size() >= 3 && lower(s[1]) == 'b') {
+      base = 2;
+      s.remove_prefix(2);
+    } else if (s.size() >= 3 && lower(s[1]) == 'o') {
+      base = 8;
+      s.remove_prefix(2);
+    } else if (s.size() >= 3 && lower(s[1]) == 'x') {
+      base = 16;
+      s.remove_prefix(2);
+    } else {
+      base = 8;
+      s.remove_prefix(1);
+    }
+  }
+
+  // Digits are taken left to right; an overflow of the unsigned 32-bit range
+  // is reported at once, as is a character that is no digit of the base.
+  constexpr std::uint64_t maxMagnitude = 0xFFFFFFFFu;
+  std::uint64_t n = 0;
+  bool underscores = false;
+  for (char c : s) {
+    unsigned digit = 0;
+    if (c == '_') {
+      underscores = true;
+      continue;
+    } else if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (lower(c) >= 'a' && lower(c) <= 'z') {
+      digit = static_cast<unsigned>(lower(c) - 'a') + 10;
+    } else {
+      return parseError();
+    }
+    if (digit >= base) return parseError();
+    n = n * base + digit;
+    if (n > maxMagnitude) return rangeError();
+  }
+  if (underscores && !underscoresAllowed(unsignedText)) return parseError();
+
+  constexpr std::uint64_t limit = std::uint64_t{1} << 31;
+  if (!negative && n >= limit) return rangeError();
+  if (negative && n > limit) return rangeError();
+  auto value = static_cast<std::int64_t>(n);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::expected<bool, std::string> parseBool(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> yes = {"1", "t", "T", "true", "TRUE", "True"};
+  static constexpr std::array<std::string_view, 6> no = {"0", "f", "F", "false", "FALSE", "False"};
+  for (auto word : yes) {
+    if (text == word) return true;
+  }
+  for (auto word : no) {
+    if (text == word) return false;
+  }
+  return std::unexpected(std::string(kParseError));
+}
+
+std::string quoteText(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = 0;
+    char32_t cp = decodeUtf8(text, pos, length);
+    if (cp == U'\uFFFD' && length == 1) {
+      auto byte = static_cast<unsigned char>(text[pos]);
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+      pos += length;
+      continue;
+    }
+    pos += length;
+    if (cp == U'"' || cp == U'\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+      continue;
+    }
+    auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+    bool printable =
+        cp == U' ' || (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO);
+    if (printable) {
+      appendUtf8(out, cp);
+      continue;
+    }
+    switch (cp) {
+      case U'\a':
+        out += "\\a";
+        continue;
+      case U'\b':
+        out += "\\b";
+        continue;
+      case U'\f':
+        out += "\\f";
+        continue;
+      case U'\n':
+        out += "\\n";
+        continue;
+      case U'\r':
+        out += "\\r";
+        continue;
+      case U'\t':
+        out += "\\t";
+        continue;
+      case U'\v':
+        out += "\\v";
+        continue;
+      default:
+        break;
+    }
+    char buf[16];
+    if (cp < U' ' || cp == U'\x7f') {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
+    } else if (cp < 0x10000) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+    } else {
+      std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
+    }
+    out += buf;
+  }
+  out += '"';
+  return out;
+}
+
+std::expected<Options, OptionError> parseOptions(std::span<const std::string_view> args) {
+  Options options;
+  std::size_t next = 0;
+  while (next < args.size()) {
+    std::string_view arg = args[next];
+    if (arg.size() < 2 || arg[0] != '-') break;  // the command, "-" or ""
+    std::size_t dashes = 1;
+    if (arg[1] == '-') {
+      dashes = 2;
+      if (arg.size() == 2) {  // "--" ends the options and is consumed
+        ++next;
+        break;
+      }
+    }
+    std::string_view name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      return syntaxError("bad flag syntax: " + std::string(arg));
+    }
+    ++next;
+
+    bool hasValue = false;
+    std::string_view value;
+    if (auto eq = name.find('=', 1); eq != std::string_view::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      hasValue = true;
+    }
+
+    const OptionSpec* spec = findOption(name);
+    if (spec == nullptr) {
+      return syntaxError("flag provided but not defined: -" + std::string(name));
+    }
+    if (spec->kind == Kind::boolean) {
+      // A boolean takes a value only when it is attached: "--web false"
+      // leaves "false" to the positional arguments.
+      if (!hasValue) {
+        options.*(spec->boolean) = true;
+        continue;
+      }
+      auto parsed = parseBool(value);
+      if (!parsed) {
+        return syntaxError("invalid boolean value " + quoteText(value) + " for -" +
+                           std::string(name) + ": " + parsed.error());
+      }
+      options.*(spec->boolean) = *parsed;
+      continue;
+    }
+    if (!hasValue) {
+      if (next == args.size()) {
+        return syntaxError("flag needs an argument: -" + std::string(name));
+      }
+      value = args[next++];  // taken whatever it looks like, "--words" included
+    }
+    if (spec->kind == Kind::text) {
+      options.*(spec->text) = value;
+      continue;
+    }
+    auto parsed = parseInt32(value);
+    if (!parsed) {
+      return syntaxError("invalid value " + quoteText(value) + " for flag -" + std::string(name) +
+                         ": " + parsed.error());
+    }
+    options.*(spec->integer) = *parsed;
+  }
+  options.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+  return options;
+}
+
+}  // namespace zeran

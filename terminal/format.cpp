@@ -1,0 +1,39 @@
+#include "terminal/format.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/unicode.hpp"
+
+namespace zeran {
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (size > 0) {
+    out.resize(static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(size));
+  }
+  va_end(args);
+  return out;
+}
+
+std::size_t countCodePoints(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = 0;
+    decodeUtf8(text, pos, length);
+    pos += length;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace zeran

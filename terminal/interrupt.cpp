@@ -1,0 +1,67 @@
+#include "terminal/interrupt.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "terminal/output.hpp"
+#include "terminal/screen.hpp"
+#include "terminal/session.hpp"
+
+namespace zeran {
+
+namespace {
+
+sigset_t interruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void setupSignalHandler() {
+  // Blocked everywhere, the signals queue up for sigwait instead of running
+  // a handler in whatever thread they hit: the exit runs as ordinary code.
+  sigset_t set = interruptSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    handleInterrupt();  // later signals stay blocked and unanswered
+  }).detach();
+}
+
+void handleInterrupt() {
+  writeRaw(colorEnabled ? "\r\033[K" : "\r");
+  if (colorEnabled) {
+    std::string line(colorRed);
+    line.append("^C").append(colorReset).append("\n");
+    writeRaw(line);
+  } else {
+    writeRaw("^C\n");
+  }
+  zeroSecret(activeSecret);
+  if (altScreenSupported && altScreenActive.load()) writeString("\033[?1049l");
+  resetTerminal();
+  writeRaw("\r\n");
+  if (colorEnabled) {
+    std::string lines;
+    lines.append(colorYellow).append("⚠️  Interrupted - memory zeroed").append(colorReset);
+    lines.append("\n");
+    lines.append(colorGreen).append("⚠️  Terminal restored").append(colorReset).append("\n");
+    writeRaw(lines);
+  } else {
+    writeRaw("\n⚠️  Interrupted - memory zeroed\n⚠️  Terminal restored\n");
+  }
+  // _exit rather than exit: the main flow is still running, and static
+  // destructors must not pull the word list or the reader away under it.
+  _exit(1);
+}
+
+}  // namespace zeran

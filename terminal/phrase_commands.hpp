@@ -1,0 +1,26 @@
+#pragma once
+// The generate and derive commands, one flow per mode. Each prompts for what
+// the command line did not give, derives the phrase through the engine, shows
+// it through the batched display and returns the exit status (1 after a
+// failure message, 0 when done).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/modes.hpp"
+
+namespace zeran {
+
+int generateZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+                                  std::int32_t stretch);
+int generateMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase);
+int deriveZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+                                std::int32_t stretch);
+int deriveMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase);
+
+// The word count typed at the prompt: an optional sign and decimal digits at
+// the start of the answer, the rest ignored; nothing when there is no number
+// or it does not fit in 32 bits.
+std::optional<std::int32_t> parseWordCountAnswer(std::string_view answer);
+
+}  // namespace zeran

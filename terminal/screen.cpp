@@ -1,0 +1,71 @@
+#include "terminal/screen.hpp"
+
+#include <string>
+
+#include "engine/version.hpp"
+#include "terminal/output.hpp"
+#include "terminal/terminal_state.hpp"
+
+namespace zeran {
+
+void printBanner() {
+  const std::string rule(71, '=');
+  std::string text;
+  if (colorEnabled) text += colorPurple;
+  text += rule + "\n";
+  text += "                BRIX Mnemonic System v";
+  text += appVersion;
+  text += " (ZERAN)                   \n";
+  text += rule + "\n";
+  if (colorEnabled) text += colorRed;
+  text +=
+      " ⚠️ SECURITY NOTICE:\n"
+      "   • Close terminal after use to clear scrollback\n"
+      "   • Do not run in terminal multiplexers (tmux, screen)\n"
+      "   • Mnemonic is NEVER stored on disk\n"
+      "   • Words are confirmed in batches of 3\n"
+      "   • 18-second timeout per batch (auto-exit if idle)\n"
+      "   • Terminal state reset on Ctrl+C\n"
+      "   • Supports ZERAN (9,18,27,36,45,54,63,72,81,90,99 words)\n"
+      "   • Supports BIP39 (12,15,18,21,24 words) with checksum\n"
+      "   • Web QR code available in browser interface\n"
+      "   • Reverse proxy support: --trust-proxy\n"
+      "   • New: --stretch factor for extra ZERAN security\n"
+      "   • New: validate command for statistical testing\n";
+  if (colorEnabled) text += colorPurple;
+  text += rule + "\n";
+  if (colorEnabled) text += colorReset;
+  writeRaw(text);
+}
+
+void clearScreen() {
+  if (colorEnabled) {
+    writeString("\033[2J\033[H");
+  } else {
+    writeRaw(std::string(50, '\n'));
+  }
+}
+
+void cleanupScreen() {
+  if (altScreenSupported) {
+    writeString("\033[?1049l");
+    writeString("\033[?25h");
+  } else {
+    clearScreen();
+  }
+  resetTerminal();
+  printColored("✅ Screen cleared - memory zeroed\n", colorGreen);
+}
+
+void resetTerminal() {
+  if (colorEnabled) {
+    writeString("\033[0m");
+    writeString("\033[?25h");
+    writeString("\033[?7h");
+    writeString("\r");
+    writeString("\033[K");
+  }
+  restoreTerminalState();
+}
+
+}  // namespace zeran

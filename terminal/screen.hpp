@@ -1,0 +1,21 @@
+#pragma once
+// The banner and the screen: clearing it, ending the batched display's
+// screen, and putting the terminal back as the command found it.
+
+namespace zeran {
+
+// The title box and the security notice; colour sequences only when colour is on.
+void printBanner();
+
+// "\033[2J\033[H" when colour is on, otherwise 50 empty lines.
+void clearScreen();
+
+// Leaves the alternate screen and shows the cursor (or clears the screen when
+// there is no alternate screen), resets the terminal, and says so.
+void cleanupScreen();
+
+// Attributes off, cursor shown, line wrap on, the current line erased (when
+// colour is on), then the saved terminal attributes applied.
+void resetTerminal();
+
+}  // namespace zeran

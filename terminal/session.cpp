@@ -1,0 +1,52 @@
+#include "terminal/session.hpp"
+
+#include <mutex>
+
+namespace zeran {
+
+Mode currentMode = kModeZeran;
+std::atomic<bool> altScreenActive{false};
+ActiveSecret activeSecret;
+
+namespace {
+
+// Guards the storage of activeSecret against being replaced by one flow while
+// the other wipes it: a store and a wipe never overlap, so the wipe never
+// writes into a block that is being freed. Held for a pointer swap or a wipe
+// only, never across input or a derivation.
+std::mutex& storageMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+void ActiveSecret::store(SecretText secret) {
+  std::lock_guard lock(storageMutex());
+  text_ = std::move(secret);
+}
+
+// A wipe on the signal task can overlap a read of the main flow (the engine
+// normalises the secret at the start of a derivation). It cannot tear
+// anything that matters: the block is overwritten in place and never freed or
+// moved while the process runs (clear keeps the capacity), each byte is
+// stored atomically so the reader sees it either as it was or as zero, and
+// the handler ends the process microseconds later, long before a derivation
+// started from a half-wiped secret could show anything (Argon2id or PBKDF2
+// runs for at least milliseconds after the last read).
+void ActiveSecret::wipe() noexcept {
+  std::lock_guard lock(storageMutex());
+  char* bytes = text_.data();
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    std::atomic_ref<char>(bytes[i]).store('\0', std::memory_order_relaxed);
+  }
+  text_.clear();
+}
+
+void zeroSecret(ActiveSecret& secret) noexcept { secret.wipe(); }
+
+void zeroSecret(SecretText& secret) noexcept {
+  if (!secret.empty()) secret.clear();
+}
+
+}  // namespace zeran

@@ -1,0 +1,42 @@
+#pragma once
+// State of one terminal command that the signal task reads or wipes.
+#include <atomic>
+#include <string_view>
+
+#include "engine/modes.hpp"
+#include "engine/secret.hpp"
+
+namespace zeran {
+
+// The mode the dispatcher selected, stored before generate or derive runs;
+// the batched display names it in its title.
+extern Mode currentMode;
+
+// True from the start of the batched display until its clean-up is done; the
+// interrupt handler leaves the alternate screen only while it is set.
+extern std::atomic<bool> altScreenActive;
+
+// The master secret as read, from the moment it is read until the phrase has
+// been shown. The main flow stores and reads it; the signal task may wipe it
+// at any moment.
+class ActiveSecret {
+ public:
+  // Main flow: takes the secret over (no copy is made).
+  void store(SecretText secret);
+  // Main flow: the secret's bytes; valid until the next store or wipe.
+  std::string_view view() const { return text_.view(); }
+  // Either flow: overwrites every byte with zero in place, then empties it.
+  void wipe() noexcept;
+
+ private:
+  SecretText text_;
+};
+
+extern ActiveSecret activeSecret;
+
+// Overwrites the stored secret with zero bytes and empties it; does nothing
+// to an empty secret.
+void zeroSecret(ActiveSecret& secret) noexcept;
+void zeroSecret(SecretText& secret) noexcept;
+
+}  // namespace zeran

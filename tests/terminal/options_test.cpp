@@ -1,0 +1,199 @@
+#include "cmd/zeran/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace zeran {
+namespace {
+
+std::expected<Options, OptionError> parse(std::initializer_list<std::string_view> args) {
+  std::vector<std::string_view> list(args);
+  return parseOptions(list);
+}
+
+struct ErrorCase {
+  std::vector<std::string_view> args;
+  const char* line;
+};
+
+TEST(ParseOptions, SyntaxErrors) {
+  const ErrorCase cases[] = {
+      {{"--nope"}, "flag provided but not defined: -nope"},
+      {{"-nope=1"}, "flag provided but not defined: -nope"},
+      {{"--Mode", "bip39"}, "flag provided but not defined: -Mode"},
+      {{"---x"}, "bad flag syntax: ---x"},
+      {{"-=x"}, "bad flag syntax: -=x"},
+      {{"--=x"}, "bad flag syntax: --=x"},
+      {{"--mode"}, "flag needs an argument: -mode"},
+      {{"-w"}, "flag needs an argument: -w"},
+      {{"--words", "abc", "generate"}, "invalid value \"abc\" for flag -words: parse error"},
+      {{"--words=2147483648"}, "invalid value \"2147483648\" for flag -words: value out of range"},
+      {{"-w", "-2147483649"}, "invalid value \"-2147483649\" for flag -w: value out of range"},
+      {{"--stretch", " 5"}, "invalid value \" 5\" for flag -stretch: parse error"},
+      {{"--stretch", "08"}, "invalid value \"08\" for flag -stretch: parse error"},
+      {{"--stretch", ""}, "invalid value \"\" for flag -stretch: parse error"},
+      {{"--stretch", "1\t"}, "invalid value \"1\\t\" for flag -stretch: parse error"},
+      {{"--web=yes"}, "invalid boolean value \"yes\" for -web: parse error"},
+      {{"--debug="}, "invalid boolean value \"\" for -debug: parse error"},
+      // Help is honoured only once the whole line parses.
+      {{"-h", "--bogus"}, "flag provided but not defined: -bogus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto parsed = parseOptions(c.args);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().line, c.line);
+  }
+}
+
+TEST(ParseOptions, ValuesAndStops) {
+  {
+    auto o = parse({"-m", "bip39", "--words=24", "-p", "pass phrase", "--debug", "generate"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->m, "bip39");
+    EXPECT_EQ(o->mode, "zeran");
+    EXPECT_EQ(o->words, 24);
+    EXPECT_EQ(o->p, "pass phrase");
+    EXPECT_TRUE(o->debug);
+    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"generate"}));
+  }
+  {  // a value that starts with a dash is still the value
+    auto o = parse({"--mode", "--words"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->mode, "--words");
+    EXPECT_TRUE(o->positional.empty());
+  }
+  {  // a bare boolean takes no following value
+    auto o = parse({"--web", "false"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->web);
+    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"false"}));
+  }
+  {  // attached boolean values
+    auto o = parse({"--web=false", "-d=T", "--help=0"});
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->web);
+    EXPECT_TRUE(o->d);
+    EXPECT_FALSE(o->help);
+  }
+  {  // options after the command are positional
+    auto o = parse({"generate", "--mode", "bip39"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->mode, "zeran");
+    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"generate", "--mode", "bip39"}));
+  }
+  {  // "--" is consumed and ends the options
+    auto o = parse({"-d", "--", "-m", "bip39"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"-m", "bip39"}));
+  }
+  {  // a lone "-" and an empty argument are positional
+    auto o = parse({"-", "-d"});
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->d);
+    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"-", "-d"}));
+    auto e = parse({"", "x"});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->positional, (std::vector<std::string_view>{"", "x"}));
+  }
+  {  // the last value wins; "=" splits at the first "="
+    auto o = parse({"--words", "9", "-words=18", "--custom-salt=a=b", "--custom-salt="});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->words, 18);
+    EXPECT_EQ(o->customSalt, "");
+  }
+  {  // -h with a valid line after it parses
+    auto o = parse({"-h", "generate"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->h);
+  }
+}
+
+struct IntCase {
+  const char* text;
+  std::int32_t value;
+  const char* error;  // nullptr when the text parses
+};
+
+TEST(ParseInt32, Literals) {
+  const IntCase cases[] = {
+      {"0", 0, nullptr},
+      {"27", 27, nullptr},
+      {"+27", 27, nullptr},
+      {"-27", -27, nullptr},
+      {"0x1F", 31, nullptr},
+      {"0X1f", 31, nullptr},
+      {"0o17", 15, nullptr},
+      {"017", 15, nullptr},
+      {"0b101", 5, nullptr},
+      {"-0x10", -16, nullptr},
+      {"1_000", 1000, nullptr},
+      {"0x_12", 18, nullptr},
+      {"0_7", 7, nullptr},
+      {"2147483647", 2147483647, nullptr},
+      {"-2147483648", INT32_MIN, nullptr},
+      {"2147483648", 0, "value out of range"},
+      {"-2147483649", 0, "value out of range"},
+      {"0xFFFFFFFF", 0, "value out of range"},
+      {"99999999999", 0, "value out of range"},
+      {"", 0, "parse error"},
+      {"+", 0, "parse error"},
+      {"-", 0, "parse error"},
+      {"+-5", 0, "parse error"},
+      {" 5", 0, "parse error"},
+      {"5 ", 0, "parse error"},
+      {"08", 0, "parse error"},
+      {"0x", 0, "parse error"},
+      {"0b2", 0, "parse error"},
+      {"1e3", 0, "parse error"},
+      {"_12", 0, "parse error"},
+      {"12_", 0, "parse error"},
+      {"1__2", 0, "parse error"},
+      {"0x12_", 0, "parse error"},
+      {"١٢", 0, "parse error"},  // Arabic-Indic digits are not digits here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parseInt32(c.text);
+    if (c.error) {
+      ASSERT_FALSE(parsed.has_value());
+      EXPECT_EQ(parsed.error(), c.error);
+    } else {
+      ASSERT_TRUE(parsed.has_value()) << parsed.error();
+      EXPECT_EQ(*parsed, c.value);
+    }
+  }
+}
+
+TEST(ParseBool, AcceptedWords) {
+  for (const char* yes : {"1", "t", "T", "true", "TRUE", "True"}) EXPECT_EQ(parseBool(yes), true);
+  for (const char* no : {"0", "f", "F", "false", "FALSE", "False"}) EXPECT_EQ(parseBool(no), false);
+  for (const char* bad : {"", "yes", "tRUE", "2", " true"}) EXPECT_FALSE(parseBool(bad)) << bad;
+}
+
+TEST(QuoteText, Escapes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"abc", "\"abc\""},
+      {"", "\"\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"tab\there", "\"tab\\there\""},
+      {"line\n", "\"line\\n\""},
+      {"\x1b[0m", "\"\\x1b[0m\""},
+      {"\x7f", "\"\\x7f\""},
+      {"caf\xc3\xa9 \xe2\x9c\x85", "\"café ✅\""},
+      {"nb\xc2\xa0sp", "\"nb\\u00a0sp\""},
+      {"\xe2\x80\x8b", "\"\\u200b\""},          // zero-width space (format)
+      {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},  // language tag (format)
+      {"bad\xff", "\"bad\\xff\""},              // invalid UTF-8
+  };
+  for (const auto& [in, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(quoteText(in), want);
+  }
+}
+
+}  // namespace
+}  // namespace zeran
