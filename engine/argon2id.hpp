@@ -16,9 +16,13 @@ struct Argon2Params {
 // The parameters of every zeran derivation: 8 passes over 256 MiB, 4 lanes.
 inline constexpr Argon2Params kZeranArgon2 = {8, 262144, 4};
 
-// Fills `tag` (4 bytes or more) with Argon2id of password and salt, without
-// secret key or associated data. The working memory is wiped before release.
+// Fills `tag` (4 bytes or more) with Argon2id of password and salt. The
+// zeran scheme passes no secret key and no associated data; the start-up
+// self-test passes both to check the published test vector. The working
+// memory is wiped before release.
 MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        const Argon2Params& params, std::span<std::uint8_t> tag);
+                        const Argon2Params& params, std::span<std::uint8_t> tag,
+                        std::span<const std::uint8_t> secret = {},
+                        std::span<const std::uint8_t> associatedData = {});
 
 }  // namespace zeran

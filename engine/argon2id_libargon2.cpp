@@ -65,7 +65,9 @@ void freeBlocks(std::uint8_t* memory, std::size_t bytes) {
 }  // namespace
 
 MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        const Argon2Params& params, std::span<std::uint8_t> tag) {
+                        const Argon2Params& params, std::span<std::uint8_t> tag,
+                        std::span<const std::uint8_t> secret,
+                        std::span<const std::uint8_t> associatedData) {
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   std::uint32_t threads = params.lanes;
   if (cpus > 0) threads = std::min<std::uint32_t>(threads, static_cast<std::uint32_t>(cpus));
@@ -78,6 +80,10 @@ MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const 
   ctx.pwdlen = static_cast<std::uint32_t>(password.size());
   ctx.salt = const_cast<std::uint8_t*>(salt.data());
   ctx.saltlen = static_cast<std::uint32_t>(salt.size());
+  ctx.secret = const_cast<std::uint8_t*>(secret.data());
+  ctx.secretlen = static_cast<std::uint32_t>(secret.size());
+  ctx.ad = const_cast<std::uint8_t*>(associatedData.data());
+  ctx.adlen = static_cast<std::uint32_t>(associatedData.size());
   ctx.t_cost = params.passes;
   ctx.m_cost = params.memoryKiB;
   ctx.lanes = params.lanes;

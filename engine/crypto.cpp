@@ -34,8 +34,8 @@ Sha256Digest hmacSha256(std::span<const std::uint8_t> key, std::span<const std::
   Sha256Digest mac{};
   unsigned int len = 0;
   static const std::uint8_t kEmpty = 0;
-  HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()),
-       data.data(), data.size(), mac.data(), &len);
+  HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()), data.data(),
+       data.size(), mac.data(), &len);
   return mac;
 }
 
@@ -44,24 +44,26 @@ MaybeError hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::ui
   if (out.size() > kHkdfSha256MaxOutput) return Error("hkdf: entropy limit reached");
   if (out.empty()) return std::nullopt;
   std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
-                                                         EVP_KDF_free);
+                                                        EVP_KDF_free);
   if (!kdf) return Error(opensslError("hkdf"));
   std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()),
-                                                                 EVP_KDF_CTX_free);
+                                                                EVP_KDF_CTX_free);
   if (!ctx) return Error(opensslError("hkdf"));
   // OpenSSL's parameters take non-const pointers but only read through them.
   static std::uint8_t kNoKey = 0;
   OSSL_PARAM params[5];
   int n = 0;
-  params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA256"), 0);
+  params[n++] =
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA256"), 0);
   params[n++] = OSSL_PARAM_construct_octet_string(
-      OSSL_KDF_PARAM_KEY, ikm.empty() ? &kNoKey : const_cast<std::uint8_t*>(ikm.data()), ikm.size());
+      OSSL_KDF_PARAM_KEY, ikm.empty() ? &kNoKey : const_cast<std::uint8_t*>(ikm.data()),
+      ikm.size());
   if (!salt.empty()) {
     params[n++] = OSSL_PARAM_construct_octet_string(
         OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size());
   }
-  params[n++] = OSSL_PARAM_construct_octet_string(
-      OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size());
+  params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO,
+                                                  const_cast<char*>(info.data()), info.size());
   params[n] = OSSL_PARAM_construct_end();
   if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) {
     return Error(opensslError("hkdf"));

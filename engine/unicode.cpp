@@ -9,8 +9,8 @@ namespace zeran {
 char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
   utf8proc_int32_t cp = 0;
   auto remaining = static_cast<utf8proc_ssize_t>(text.size() - pos);
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                            remaining, &cp);
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos), remaining,
+                            &cp);
   if (n <= 0) {
     length = 1;
     return U'\uFFFD';
@@ -45,10 +45,10 @@ std::size_t validPrefix(std::string_view text) {
 void appendNfkd(SecretText& out, std::string_view valid) {
   if (valid.empty()) return;
   utf8proc_uint8_t* mapped = nullptr;
-  auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
-                        static_cast<utf8proc_ssize_t>(valid.size()), &mapped,
-                        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT |
-                                                       UTF8PROC_DECOMPOSE));
+  auto n = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
+      static_cast<utf8proc_ssize_t>(valid.size()), &mapped,
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
   if (n < 0 || mapped == nullptr) {
     // Valid UTF-8 cannot fail to map except for lack of memory.
     throw std::bad_alloc();
@@ -78,9 +78,20 @@ SecretText nfkd(std::string_view text) {
 
 bool isUnicodeWhiteSpace(char32_t cp) {
   switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return cp >= 0x2000 && cp <= 0x200A;

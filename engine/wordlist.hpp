@@ -16,8 +16,8 @@ namespace zeran {
 inline constexpr std::size_t kWordListSize = 2048;
 
 struct WordList {
-  std::vector<std::string> words;                     // file order
-  std::unordered_map<std::string_view, int> index;    // exact word -> position
+  std::vector<std::string> words;                   // file order
+  std::unordered_map<std::string_view, int> index;  // exact word -> position
 };
 
 // Parses the list text: CRLF becomes LF, lines are trimmed of Unicode white

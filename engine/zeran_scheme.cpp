@@ -69,10 +69,9 @@ SecretBytes stretchEntropy(std::span<const std::uint8_t> data, int iterations) {
     message.clear();
     message.append(current.span());
     const auto counter = static_cast<std::uint32_t>(i);
-    const std::uint8_t be[4] = {static_cast<std::uint8_t>(counter >> 24),
-                                static_cast<std::uint8_t>(counter >> 16),
-                                static_cast<std::uint8_t>(counter >> 8),
-                                static_cast<std::uint8_t>(counter)};
+    const std::uint8_t be[4] = {
+        static_cast<std::uint8_t>(counter >> 24), static_cast<std::uint8_t>(counter >> 16),
+        static_cast<std::uint8_t>(counter >> 8), static_cast<std::uint8_t>(counter)};
     message.append(be);
     Sha256Digest digest = sha256(message.span());
     current.clear();
@@ -83,12 +82,13 @@ SecretBytes stretchEntropy(std::span<const std::uint8_t> data, int iterations) {
 }
 
 Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view passphrase,
-                                  std::span<const std::uint8_t> salt, int wordCount, int stretch) {
+                                  std::span<const std::uint8_t> salt, int wordCount, int stretch,
+                                  const Argon2Params& cost) {
   // Refuse impossible counts before any memory is reserved: before the
   // 256 MiB of Argon2id and before the entropy buffer.
   if (wordCount < 0) {
-    return std::unexpected(Error::wrap(
-        "hkdf expansion failed", Error("invalid word count: " + std::to_string(wordCount))));
+    return std::unexpected(Error::wrap("hkdf expansion failed",
+                                       Error("invalid word count: " + std::to_string(wordCount))));
   }
   if (wordCount > kMaxWordCount) {
     return std::unexpected(
@@ -98,7 +98,7 @@ Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view pass
   password.append(nfkd(passphrase).view());
 
   SecretBytes key(kKeySize);
-  if (auto err = argon2idHash(password.bytes(), salt, kZeranArgon2, key.span())) {
+  if (auto err = argon2idHash(password.bytes(), salt, cost, key.span())) {
     return std::unexpected(Error::wrap("argon2id failed", *err));
   }
   password.clear();
@@ -135,11 +135,17 @@ Result<WordViews> generateWordsFromEntropy(std::span<const std::uint8_t> entropy
 
 Result<SecretText> deriveZERANMnemonic(std::string_view secret, std::string_view passphrase,
                                        int wordCount, int stretch) {
+  return deriveZERANMnemonicWithCost(secret, passphrase, wordCount, stretch, kZeranArgon2);
+}
+
+Result<SecretText> deriveZERANMnemonicWithCost(std::string_view secret, std::string_view passphrase,
+                                               int wordCount, int stretch,
+                                               const Argon2Params& cost) {
   if (auto err = validateSecret(secret)) return std::unexpected(*err);
   if (auto err = ensureWordlistLoaded()) return std::unexpected(*err);
   auto salt = deriveDerivationSalt(secret, passphrase, wordCount, stretch);
   if (!salt) return std::unexpected(Error::wrap("salt derivation failed", salt.error()));
-  auto entropy = expandEntropy(secret, passphrase, salt->span(), wordCount, stretch);
+  auto entropy = expandEntropy(secret, passphrase, salt->span(), wordCount, stretch, cost);
   if (!entropy) return std::unexpected(Error::wrap("entropy expansion failed", entropy.error()));
   auto words = generateWordsFromEntropy(entropy->span(), wordCount);
   if (!words) return std::unexpected(Error::wrap("word generation failed", words.error()));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/argon2id.hpp"
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
 
@@ -23,6 +24,12 @@ using WordViews = std::vector<std::string_view, WipingAllocator<std::string_view
 Result<SecretText> deriveZERANMnemonic(std::string_view secret, std::string_view passphrase,
                                        int wordCount, int stretch);
 
+// The same derivation with another Argon2id cost: only the start-up
+// self-test uses it, to run the whole path cheaply.
+Result<SecretText> deriveZERANMnemonicWithCost(std::string_view secret, std::string_view passphrase,
+                                               int wordCount, int stretch,
+                                               const Argon2Params& cost);
+
 // 32 bytes: HKDF-SHA256, no salt, over
 // derivationSalt|NFKD(secret)|n|ZERAN|NFKD(passphrase)|r.
 Result<SecretBytes> deriveDerivationSalt(std::string_view secret, std::string_view passphrase,
@@ -31,7 +38,8 @@ Result<SecretBytes> deriveDerivationSalt(std::string_view secret, std::string_vi
 // 4 × wordCount bytes: Argon2id over NFKD(secret) + NFKD(passphrase), then
 // stretching when stretch > 0, then HKDF-SHA256 with the derived salt.
 Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view passphrase,
-                                  std::span<const std::uint8_t> salt, int wordCount, int stretch);
+                                  std::span<const std::uint8_t> salt, int wordCount, int stretch,
+                                  const Argon2Params& cost = kZeranArgon2);
 
 // `iterations` rounds of SHA-256 over the data followed by a big-endian round
 // counter; fewer than 1 round returns the data unchanged.

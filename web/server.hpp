@@ -5,8 +5,8 @@
 
 namespace zeran {
 
-extern bool trustProxy;          // print the proxy lines; no forwarding header is read
-extern std::string webMode;      // "internal" or "external"
+extern bool trustProxy;            // print the proxy lines; no forwarding header is read
+extern std::string webMode;        // "internal" or "external"
 extern std::string listenAddress;  // empty unless --listen was given
 
 [[noreturn]] void startWebServer();

@@ -1,0 +1,107 @@
+#include "engine/crypto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace zeran {
+namespace {
+
+using test::fromHex;
+using test::toHex;
+
+TEST(Sha256, KnownAnswers) {
+  EXPECT_EQ(toHex(sha256(asBytes(""))),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(toHex(sha256(asBytes("abc"))),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// RFC 5869, test cases 1 to 3 (SHA-256).
+TEST(HkdfSha256, Rfc5869) {
+  struct Case {
+    const char* ikm;
+    const char* salt;
+    const char* info;
+    std::size_t length;
+    const char* okm;
+  };
+  const Case cases[] = {
+      {"0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b", "000102030405060708090a0b0c",
+       "f0f1f2f3f4f5f6f7f8f9", 42,
+       "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b"
+       "2c2d2e2f303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f",
+       "606162636465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a8b"
+       "8c8d8e8f909192939495969798999a9b9c9d9e9fa0a1a2a3a4a5a6a7a8a9aaabacadaeaf",
+       "b0b1b2b3b4b5b6b7b8b9babbbcbdbebfc0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadb"
+       "dcdddedfe0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff",
+       82,
+       "b11e398dc80327a1c8e7f78c596a49344f012eda2d4efad8a050cc4c19afa97c59045a99cac7827271cb41c65e"
+       "590e09da3275600c2f09b8367793a9aca3db71cc30c58179ec3e87c14c01d5c1f3434f1d87"},
+      {"0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b", "", "", 42,
+       "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.okm);
+    auto ikm = fromHex(c.ikm);
+    auto salt = fromHex(c.salt);
+    auto info = fromHex(c.info);
+    std::vector<std::uint8_t> out(c.length);
+    auto err = hkdfSha256(
+        ikm, salt, std::string_view(reinterpret_cast<const char*>(info.data()), info.size()), out);
+    ASSERT_FALSE(err) << err->message();
+    EXPECT_EQ(toHex(out), c.okm);
+  }
+}
+
+TEST(HkdfSha256, DeliversAtMost255Blocks) {
+  std::vector<std::uint8_t> ikm(32, 7);
+  std::vector<std::uint8_t> most(8160);
+  EXPECT_FALSE(hkdfSha256(ikm, {}, "x", most));
+  std::vector<std::uint8_t> tooMany(8161);
+  auto err = hkdfSha256(ikm, {}, "x", tooMany);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message(), "hkdf: entropy limit reached");
+}
+
+TEST(Pbkdf2HmacSha512, PublishedVectors) {
+  struct Case {
+    const char* password;
+    const char* salt;
+    unsigned iterations;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"password", "salt", 1,
+       "867f70cf1ade02cff3752599a3a53dc4af34c7a669815ae5d513554e1c8cf252c02d470a285a0501bad999bfe9"
+       "43c08f050235d7d68b1da55e63f73b60a57fce"},
+      {"password", "salt", 2,
+       "e1d9c16aa681708a45f5c7c4e215ceb66e011a2e9f0040713f18aefdb866d53cf76cab2868a39b9f7840edce4f"
+       "ef5a82be67335c77a6068e04112754f27ccf4e"},
+      // BIP39: mnemonic to seed, passphrase "TREZOR".
+      {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+       "about",
+       "mnemonicTREZOR", 2048,
+       "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f"
+       "2cf141630c7a3c4ab7c81b2f001698e7463b04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::vector<std::uint8_t> out(64);
+    pbkdf2HmacSha512(asBytes(c.password), asBytes(c.salt), c.iterations, out);
+    EXPECT_EQ(toHex(out), c.want);
+  }
+}
+
+TEST(ConstantTimeEquals, LengthAndBytes) {
+  EXPECT_TRUE(constantTimeEquals(asBytes("abc"), asBytes("abc")));
+  EXPECT_FALSE(constantTimeEquals(asBytes("abc"), asBytes("abd")));
+  EXPECT_FALSE(constantTimeEquals(asBytes("abc"), asBytes("abcd")));
+  EXPECT_TRUE(constantTimeEquals(asBytes(""), asBytes("")));
+}
+
+}  // namespace
+}  // namespace zeran
