@@ -1,0 +1,249 @@
+"""The JSON API, the page and the token guard, through the real server. The
+generate cases here need no zeran derivation (those are in
+test_derivations)."""
+
+import json
+import socket
+import time
+import unittest
+
+import webserver
+
+UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
+INVALID_REQUEST = b'{"success":false,"error":"Invalid request"}\n'
+HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+SECRET = "correct horse battery staple"
+COMMON_HEADERS = {
+    "cache-control": "no-store",
+    "referrer-policy": "no-referrer",
+    "x-content-type-options": "nosniff",
+}
+
+
+def error_reply(text):
+    return ('{"success":false,"error":%s}\n' % json.dumps(text)).encode()
+
+
+def success_reply(phrase):
+    return ('{"success":true,"result":%s}\n' % json.dumps(phrase)).encode()
+
+
+BIP39 = {(c["args"]["secret"], c["args"]["passphrase"], c["args"]["n"]): c["expect"]
+         for c in webserver.known_answers("derive_bip39")}
+ZERAN_2041 = next(c for c in webserver.known_answers("derive_zeran") if c["args"]["n"] == 2041)
+
+
+class ApiTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = webserver.start()
+        cls.token = cls.server.token
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def assertCommonHeaders(self, headers):
+        for name, value in COMMON_HEADERS.items():
+            self.assertEqual(headers.get(name), value, name)
+
+    def test_token_guard(self):
+        t = self.token
+        cases = [
+            ("query", "?token=" + t, {}, True),
+            ("header only", "", {"X-Access-Token": t}, True),
+            ("header name in lower case", "", {"x-access-token": t}, True),
+            ("empty query, right header", "?token=", {"X-Access-Token": t}, True),
+            ("upper case", "?token=" + t.upper(), {}, False),
+            ("63 characters", "?token=" + t[:63], {}, False),
+            ("65 characters", "?token=" + t + "0", {}, False),
+            ("wrong query, right header", "?token=" + "0" * 64, {"X-Access-Token": t}, False),
+            ("no token", "", {}, False),
+        ]
+        body = json.dumps({"secret": "short", "mode": 1})
+        for name, query, headers, accepted in cases:
+            with self.subTest(name):
+                for method, path, data in (("GET", "/", None),
+                                           ("POST", "/api/generate", body)):
+                    status, hdrs, got = self.server.request(method, path + query, body=data,
+                                                            headers=headers)
+                    if accepted:
+                        self.assertEqual(status, 200, (method, path))
+                    else:
+                        self.assertEqual((status, got), (401, UNAUTHORIZED), (method, path))
+                        self.assertEqual(hdrs["content-type"], "application/json")
+                        self.assertCommonHeaders(hdrs)
+
+    def test_generate_replies(self):
+        spaced = "  " + SECRET + "  "
+        cases = [
+            ("bip39 12", {"secret": SECRET, "mode": 1, "wordCount": 12},
+             success_reply(BIP39[(SECRET, "", 12)])),
+            ("bip39 24", {"secret": SECRET, "mode": 1, "wordCount": 24},
+             success_reply(BIP39[(SECRET, "", 24)])),
+            ("bip39 with passphrase",
+             {"secret": "legal winner thank year wave sausage worth useful legal winner thank "
+                        "yellow", "passphrase": "TREZOR", "mode": 1, "wordCount": 12},
+             success_reply(BIP39[("legal winner thank year wave sausage worth useful legal "
+                                  "winner thank yellow", "TREZOR", 12)])),
+            ("members in other letter cases", {"SECRET": SECRET, "Mode": 1, "WORDCOUNT": 12},
+             success_reply(BIP39[(SECRET, "", 12)])),
+            ("bip39 18", {"secret": SECRET, "mode": 1, "wordCount": 18},
+             error_reply("invalid BIP39 word count: 18 (must be 12 or 24)")),
+            ("mode 2", {"secret": SECRET, "mode": 2, "wordCount": 12}, error_reply("Invalid mode")),
+            ("mode as a string", {"secret": SECRET, "mode": "1"}, INVALID_REQUEST),
+            ("null body", None, error_reply("secret must be at least 8 characters")),
+            ("empty body", "", INVALID_REQUEST),
+            ("array", [], INVALID_REQUEST),
+            ("broken JSON", '{"secret":', INVALID_REQUEST),
+            ("count beyond 32 bits", '{"secret":"x","wordCount":4294967296}', INVALID_REQUEST),
+            ("zeran 2041", {"secret": SECRET, "wordCount": 2041},
+             error_reply(ZERAN_2041["expect"]["error"])),
+            ("zeran 300000000", {"secret": SECRET, "wordCount": 300000000},
+             error_reply(ZERAN_2041["expect"]["error"])),
+            ("8 digits", {"secret": "12345678"},
+             error_reply("secret cannot be numbers only - please include letters or symbols")),
+            ("7 characters", {"secret": "abcdefg"},
+             error_reply("secret must be at least 8 characters")),
+            ("spaces count towards the length", {"secret": "  abcd  ", "mode": 2},
+             error_reply("Invalid mode")),
+        ]
+        for name, body, want in cases:
+            with self.subTest(name):
+                status, headers, got = self.server.generate(body)
+                self.assertEqual((status, got), (200, want))
+                self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
+                self.assertCommonHeaders(headers)
+        with self.subTest("negative count"):
+            status, _, got = self.server.generate({"secret": SECRET, "wordCount": -1})
+            reply = json.loads(got)
+            self.assertEqual((status, reply["success"]), (200, False))
+            self.assertTrue(reply["error"])
+        with self.subTest("spaces around the secret are kept"):
+            _, _, trimmed = self.server.generate({"secret": SECRET, "mode": 1, "wordCount": 12})
+            _, _, spaced_reply = self.server.generate({"secret": spaced, "mode": 1,
+                                                       "wordCount": 12})
+            self.assertTrue(json.loads(spaced_reply)["success"])
+            self.assertNotEqual(spaced_reply, trimmed)
+
+    def test_generate_takes_post_only(self):
+        for method in ("GET", "PUT", "DELETE"):
+            with self.subTest(method):
+                status, headers, got = self.server.request(
+                    method, "/api/generate?token=" + self.token)
+                self.assertEqual((status, got), (405, b"Method not allowed\n"))
+                self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
+                self.assertCommonHeaders(headers)
+                status, _, got = self.server.request(method, "/api/generate")
+                self.assertEqual((status, got), (401, UNAUTHORIZED))
+
+    def test_health_answers_any_method_without_token(self):
+        for method in ("GET", "POST", "PUT", "DELETE", "OPTIONS"):
+            for query in ("", "?token=" + self.token, "?token=wrong"):
+                with self.subTest(method=method, query=query):
+                    status, headers, got = self.server.request(method, "/health" + query)
+                    self.assertEqual((status, got), (200, HEALTH))
+                    self.assertEqual(headers["content-type"], "application/json")
+                    self.assertCommonHeaders(headers)
+        status, headers, got = self.server.request("HEAD", "/health")
+        self.assertEqual((status, got, headers["content-length"]), (200, b"", str(len(HEALTH))))
+
+    def test_page(self):
+        for path in ("/", "/anything/else", "/health/", "/api/generate/x"):
+            with self.subTest(path):
+                status, _, got = self.server.request("GET", path)
+                self.assertEqual((status, got), (401, UNAUTHORIZED))
+                status, headers, page = self.server.request("POST", path + "?token=" + self.token)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["content-type"], "text/html; charset=utf-8")
+                self.assertCommonHeaders(headers)
+                csp = headers["content-security-policy"]
+                self.assertIn("default-src 'none'", csp)
+                self.assertIn("connect-src 'self'", csp)
+                self.assertIn("https://fonts.googleapis.com", csp)
+                self.assertIn("font-src https://fonts.gstatic.com", csp)
+                text = page.decode()
+                for placeholder in ("{{TOKEN}}", "{{VERSION}}", "{{ALLOWED_CHARS}}",
+                                    "{{TIMEZONES}}"):
+                    self.assertNotIn(placeholder, text)
+                self.assertIn(self.token, text)
+
+    # -- request bodies ------------------------------------------------------
+
+    def raw_exchange(self, data, read_timeout=10):
+        """Sends raw bytes and reads until the server closes or the timeout."""
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=read_timeout) as s:
+            s.sendall(data)
+            received = b""
+            start = time.monotonic()
+            while time.monotonic() - start < read_timeout:
+                try:
+                    chunk = s.recv(65536)
+                except TimeoutError:
+                    break
+                if not chunk:
+                    break
+                received += chunk
+            return received
+
+    def post_head(self, extra):
+        return ("POST /api/generate?token=%s HTTP/1.1\r\nHost: x\r\n%s\r\n"
+                % (self.token, extra)).encode()
+
+    def test_body_limit(self):
+        limit = 64 * 1024
+        prefix = '{"secret":"short","pad":"'
+        exact = prefix + "x" * (limit - len(prefix) - 2) + '"}'
+        self.assertEqual(len(exact), limit)
+        status, _, got = self.server.generate(exact)
+        self.assertEqual(got, error_reply("secret must be at least 8 characters"))
+        over = prefix + "x" * (limit - len(prefix) - 1) + '"}'
+        status, _, got = self.server.generate(over)
+        self.assertEqual((status, got), (200, INVALID_REQUEST))
+
+    def test_large_declared_body_is_refused_without_reading_it(self):
+        # Only the head and a little of a 100 MB body are sent; the reply must
+        # come anyway, and the connection closes after it.
+        head = self.post_head("Content-Length: 100000000\r\n")
+        reply = self.raw_exchange(head + b"{" + b" " * 70000)
+        self.assertTrue(reply.startswith(b"HTTP/1.1 200 "), reply[:200])
+        self.assertTrue(reply.endswith(b"\r\n\r\n" + INVALID_REQUEST), reply[-200:])
+        self.assertIn(b"Connection: close", reply)
+
+    def test_large_chunked_body_is_refused(self):
+        chunk = b"8000\r\n" + b" " * 0x8000 + b"\r\n"
+        head = self.post_head("Transfer-Encoding: chunked\r\n")
+        reply = self.raw_exchange(head + b"1\r\n{\r\n" + chunk * 3)
+        self.assertTrue(reply.endswith(b"\r\n\r\n" + INVALID_REQUEST), reply[-200:])
+
+    def test_keep_alive_and_expect_continue(self):
+        conn = self.server.connection()
+        for _ in range(3):
+            conn.request("GET", "/health")
+            resp = conn.getresponse()
+            self.assertEqual(resp.read(), HEALTH)
+        conn.close()
+        body = json.dumps({"secret": "short"}).encode()
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
+            s.sendall(self.post_head("Content-Length: %d\r\nExpect: 100-continue\r\n" % len(body)))
+            self.assertTrue(s.recv(1024).startswith(b"HTTP/1.1 100 Continue\r\n\r\n"))
+            s.sendall(body)
+            reply = b""
+            while not reply.endswith(b"}\n"):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                reply += chunk
+            self.assertTrue(reply.endswith(error_reply("secret must be at least 8 characters")))
+
+    def test_malformed_requests_do_not_stop_the_server(self):
+        for data in (b"NONSENSE\r\n\r\n", b"GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n",
+                     b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n", b"POST /api/gen"):
+            with self.subTest(data[:30]):
+                self.raw_exchange(data, read_timeout=2)
+                status, _, got = self.server.request("GET", "/health")
+                self.assertEqual((status, got), (200, HEALTH))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,202 @@
+"""Starts the real zeran binary as a web server on a free loopback port and
+talks to it over plain sockets. A fake "xdg-open" first on PATH records the
+arguments it was started with instead of opening a browser."""
+
+import http.client
+import json
+import os
+import pty
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+ZERAN = os.environ.get("ZERAN_BINARY", "")
+VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
+
+TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
+PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def known_answers(fn):
+    with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
+        return [c for c in json.load(f)["cases"] if c["fn"] == fn]
+
+
+class Server:
+    """One zeran process. `args` are the command-line options; `tty` runs it
+    on a pseudo-terminal (colour on); `browser` puts the fake xdg-open on
+    PATH; `wrapper` is prefixed to the command (e.g. a network namespace)."""
+
+    def __init__(self, *args, tty=False, browser=True, wrapper=()):
+        self.args = list(args)
+        self.port = None
+        for i, a in enumerate(self.args):
+            if a == "--listen" and i + 1 < len(self.args):
+                m = re.match(r"^127\.0\.0\.1:(\d+)$", self.args[i + 1])
+                if m:
+                    self.port = int(m.group(1))
+        self.tmp = tempfile.mkdtemp(prefix="zeran-web-")
+        self.opened_path = os.path.join(self.tmp, "opened")
+        bindir = os.path.join(self.tmp, "bin")
+        os.mkdir(bindir)
+        if browser:
+            path = os.path.join(bindir, "xdg-open")
+            with open(path, "w") as f:
+                f.write('#!/bin/sh\nprintf \'%s\\n\' "$#" "$@" > "$ZERAN_TEST_OPENED.part"\n'
+                        'exec mv "$ZERAN_TEST_OPENED.part" "$ZERAN_TEST_OPENED"\n')
+            os.chmod(path, 0o755)
+        env = {
+            # Without the fake, nothing else on PATH may answer to xdg-open.
+            "PATH": bindir + ":/usr/bin:/bin" if browser else bindir,
+            "ZERAN_TEST_OPENED": self.opened_path,
+            "TERM": "xterm-256color" if tty else "dumb",
+            "HOME": self.tmp,
+        }
+        cmd = list(wrapper) + [ZERAN] + self.args
+        self._out = bytearray()
+        self._err = bytearray()
+        self._lock = threading.Lock()
+        if tty:
+            master, slave = pty.openpty()
+            self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                         env=env, close_fds=True)
+            os.close(slave)
+            self._readers = [threading.Thread(target=self._pump_fd, args=(master, self._out),
+                                              daemon=True)]
+        else:
+            self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=env)
+            self._readers = [threading.Thread(target=self._pump_fd,
+                                              args=(self.proc.stdout.fileno(), self._out),
+                                              daemon=True)]
+        self._readers.append(threading.Thread(target=self._pump_fd,
+                                              args=(self.proc.stderr.fileno(), self._err),
+                                              daemon=True))
+        for t in self._readers:
+            t.start()
+
+    def _pump_fd(self, fd, sink):
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self._lock:
+                sink.extend(chunk)
+
+    @property
+    def stdout(self):
+        with self._lock:
+            return self._out.decode("utf-8", "replace")
+
+    @property
+    def stderr(self):
+        with self._lock:
+            return self._err.decode("utf-8", "replace")
+
+    def wait_banner(self, timeout=20):
+        """The standard output up to the blank line after the Ctrl+C hint."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = self.stdout.replace("\r\n", "\n")
+            if PRESS_LINE in out:
+                self.token = TOKEN_RE.search(out).group(1)
+                return out
+            if self.proc.poll() is not None:
+                time.sleep(0.2)
+                return self.stdout.replace("\r\n", "\n")
+            time.sleep(0.02)
+        raise AssertionError("no banner within %ss; got %r" % (timeout, self.stdout))
+
+    def wait_ready(self, timeout=20):
+        self.wait_banner(timeout)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return self
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("server did not accept connections")
+
+    def opened(self, timeout=10):
+        """The arguments the fake browser was started with."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.opened_path):
+                with open(self.opened_path) as f:
+                    lines = f.read().splitlines()
+                return lines[1:1 + int(lines[0])]
+            time.sleep(0.05)
+        return None
+
+    def wait_exit(self, timeout=20):
+        code = self.proc.wait(timeout)
+        for t in self._readers:
+            t.join(5)
+        return code
+
+    def peak_rss_kib(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmHWM")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(10)
+        for stream in (self.proc.stdout, self.proc.stderr):
+            if stream:
+                stream.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # -- HTTP ---------------------------------------------------------------
+
+    def connection(self, timeout=30):
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+
+    def request(self, method, path, body=None, headers=None, timeout=120):
+        conn = self.connection(timeout)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            resp = conn.getresponse()
+            return resp.status, {k.lower(): v for k, v in resp.getheaders()}, resp.read()
+        finally:
+            conn.close()
+
+    def generate(self, body, timeout=300):
+        """POST to /api/generate with the token; returns (status, headers, body)."""
+        if isinstance(body, (dict, list)) or body is None:
+            body = json.dumps(body)
+        return self.request("POST", "/api/generate?token=" + self.token, body=body,
+                            timeout=timeout)
+
+
+def start(*args, **kwargs):
+    """A ready server on a free loopback port."""
+    port = free_port()
+    server = Server("--web", "--listen", "127.0.0.1:%d" % port, *args, **kwargs)
+    try:
+        return server.wait_ready()
+    except Exception:
+        server.stop()
+        raise

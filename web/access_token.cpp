@@ -1,0 +1,47 @@
+#include "web/access_token.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "engine/crypto.hpp"
+#include "web/reply_headers.hpp"
+#include "web/web_response.hpp"
+
+namespace zeran {
+
+std::string accessToken;
+
+Result<std::string> generateWebToken() {
+  std::array<std::uint8_t, 32> raw{};
+  if (auto err = randomBytes(raw)) return std::unexpected(*err);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  token.reserve(raw.size() * 2);
+  for (std::uint8_t b : raw) {
+    token.push_back(kHex[b >> 4]);
+    token.push_back(kHex[b & 0xF]);
+  }
+  wipeMemory(raw.data(), raw.size());
+  return token;
+}
+
+bool hasValidToken(const HttpRequest& request) {
+  std::string presented = firstQueryValue(request.target, "token").value_or("");
+  if (presented.empty()) presented = std::string(request.header("X-Access-Token").value_or(""));
+  if (presented.empty() || presented.size() != accessToken.size()) return false;
+  return constantTimeEquals(asBytes(presented), asBytes(accessToken));
+}
+
+HttpHandler requireToken(HttpHandler handler) {
+  return [handler = std::move(handler)](const HttpRequest& request) {
+    if (hasValidToken(request)) return handler(request);
+    HttpReply reply;
+    reply.status = 401;
+    addCommonHeaders(reply);
+    reply.set("Content-Type", "application/json");
+    reply.body = encodeWebError("Unauthorized");
+    return reply;
+  };
+}
+
+}  // namespace zeran

@@ -1,0 +1,109 @@
+#include "web/handlers.hpp"
+
+#include "engine/bip39_scheme.hpp"
+#include "engine/embedded_files.hpp"
+#include "engine/secret_rule.hpp"
+#include "engine/version.hpp"
+#include "engine/zeran_scheme.hpp"
+#include "web/access_token.hpp"
+#include "web/derivation_gate.hpp"
+#include "web/reply_headers.hpp"
+#include "web/web_request.hpp"
+#include "web/web_response.hpp"
+
+namespace zeran {
+namespace {
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+// The largest count the zeran expansion serves; others are refused by the
+// engine before it reserves anything, so they need no slot.
+constexpr int kMaxZeranWords = 2040;
+
+HttpReply generateReply(SecretText body) {
+  HttpReply reply;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "text/plain; charset=utf-8");
+  reply.body = std::move(body);
+  return reply;
+}
+
+HttpReply generateError(std::string_view error) { return generateReply(encodeWebError(error)); }
+
+}  // namespace
+
+std::string fillPage(std::string page) {
+  replaceAll(page, "{{TOKEN}}", accessToken);
+  replaceAll(page, "{{VERSION}}", appVersion);
+  replaceAll(page, "{{ALLOWED_CHARS}}", kAllowedChars);
+  replaceAll(page, "{{TIMEZONES}}", kTimezones);
+  return page;
+}
+
+HttpReply handleIndex(const HttpRequest&) {
+  auto file = programFiles().open("gui.html");
+  if (!file) return plainTextError(500, "Failed to load UI");
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  if (!bytes) return plainTextError(500, "Failed to load UI");
+  const std::string page = fillPage(std::string(bytes->begin(), bytes->end()));
+  HttpReply reply;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "text/html; charset=utf-8");
+  reply.set("Content-Security-Policy", kPageContentSecurityPolicy);
+  reply.body.append(page);
+  return reply;
+}
+
+HttpReply handleGenerate(const HttpRequest& request) {
+  if (request.method != "POST") return plainTextError(405, "Method not allowed");
+  if (request.bodyTooLarge) return generateError("Invalid request");
+  auto decoded = decodeWebRequest(request.body.view());
+  if (!decoded) return generateError("Invalid request");
+  WebRequest& input = *decoded;
+
+  if (auto err = validateSecret(input.Secret.view())) return generateError(err->message());
+
+  Result<SecretText> phrase = fail("invalid mode");
+  if (input.Mode == 0) {
+    if (input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) {
+      auto pass = derivationGate().enter();
+      phrase =
+          deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+    } else {
+      phrase =
+          deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+    }
+  } else if (input.Mode == 1) {
+    phrase = deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount);
+  } else {
+    return generateError("Invalid mode");
+  }
+  // The secret and passphrase are not needed past this point.
+  input.Secret.clear();
+  input.Passphrase.clear();
+
+  if (!phrase) return generateError(phrase.error().message());
+  WebResponse response;
+  response.Success = true;
+  response.Result = std::move(*phrase);
+  return generateReply(encodeWebResponse(response));
+}
+
+HttpReply handleHealth(const HttpRequest&) {
+  HttpReply reply;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "application/json");
+  reply.body.append("{\"status\":\"ok\",\"version\":\"");
+  reply.body.append(appVersion);
+  reply.body.append("\"}\n");
+  return reply;
+}
+
+}  // namespace zeran

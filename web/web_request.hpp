@@ -1,0 +1,30 @@
+#pragma once
+// The JSON body of a generate request, decoded straight into wiping storage.
+#include <cstdint>
+#include <string_view>
+
+#include "engine/error.hpp"
+#include "engine/secret.hpp"
+
+namespace zeran {
+
+struct WebRequest {
+  SecretText Secret;      // used exactly as sent, no trimming
+  SecretText Passphrase;  // empty means none
+  std::int32_t Mode = 0;  // 0 zeran, 1 bip39
+  std::int32_t WordCount = 0;
+};
+
+// Decodes the first JSON value of the body. Member names match without regard
+// to letter case, unknown members are ignored, null keeps the current value,
+// a later duplicate wins, and anything after the first value is ignored.
+// Fails on an empty body, invalid JSON, a value other than an object or
+// null, or a member of the wrong type (a string, fraction or exponent for an
+// integer member, an integer outside 32 bits, a non-string for a string
+// member). Invalid UTF-8 inside strings becomes U+FFFD.
+//
+// Hand-written rather than a JSON library: the secret never passes through a
+// library's std::string token buffer, and the rules above are exactly these.
+Result<WebRequest> decodeWebRequest(std::string_view body);
+
+}  // namespace zeran
