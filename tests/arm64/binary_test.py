@@ -114,12 +114,9 @@ class Arm64BinaryTest(unittest.TestCase):
                     found = re.search(rb"http://127\.0\.0\.1:\d+/\?token=([0-9a-f]{64})\n", banner)
                     token = found and found.group(1).decode()
             self.assertIsNotNone(token, banner.decode(errors="replace"))
-            # xdg-open is not on PATH, as on a phone: only a warning.
-            deadline = time.monotonic() + 10
-            while b"Press Ctrl+C" not in banner and time.monotonic() < deadline:
-                if select.select([server.stdout], [], [], 1)[0]:
-                    banner += os.read(server.stdout.fileno(), 4096)
-            self.assertIn("⚠️  Could not auto-open browser".encode(), banner)
+            # xdg-open is not on PATH, as on a phone: the server goes on. (The
+            # warning itself is checked on the host: qemu-user runs posix_spawn
+            # without a shared address space, so a failed exec goes unreported.)
             base = f"http://127.0.0.1:{port}"
             for attempt in range(50):
                 try:
