@@ -1,23 +1,23 @@
-# Cross build for 64-bit ARM Linux (phones, single-board computers) with
-# Debian's cross toolchain (g++-aarch64-linux-gnu) and the arm64 multiarch
-# -dev packages (libssl-dev:arm64, ...). Test programs run under qemu-user.
-#   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+# Cross build for ARM64 with Debian's cross compiler and the ARM64 packages
+# of the dependencies (multiarch: libraries in /usr/lib/aarch64-linux-gnu).
+# Programs built here run under qemu-user, which ctest uses on its own.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(ZERAN_CROSS_TRIPLET aarch64-linux-gnu)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+# The C library comes from the cross toolchain first: multiarch arm64
+# packages bring a libc6:arm64 of their own, which the toolchain's dynamic
+# loader would otherwise pick up from /lib/aarch64-linux-gnu, and a loader
+# and libc of two different builds break as soon as a thread starts.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu
+  -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 
-set(CMAKE_C_COMPILER ${ZERAN_CROSS_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${ZERAN_CROSS_TRIPLET}-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE ${ZERAN_CROSS_TRIPLET})
-
-# Multiarch keeps the arm64 libraries beside the host's under /usr, so the
-# search stays on / and only the library directory differs; programs (cmake,
-# python, qemu) are the host's.
+# Find the ARM64 libraries and headers, never the build machine's.
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /usr/lib/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${ZERAN_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-
-# ctest and gtest_discover_tests run the arm64 programs through qemu; -L finds
-# the dynamic loader and libraries of a non-static build.
-find_program(ZERAN_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${ZERAN_QEMU_AARCH64};-L;/usr/${ZERAN_CROSS_TRIPLET}")
