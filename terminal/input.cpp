@@ -134,11 +134,11 @@ SecretText readPassword() {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON | ISIG;
     quiet.c_iflag |= ICRNL;
-    (void)tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    haveBefore = setTerminalAttributes(quiet);
   }
   SecretText raw;
   bool ok = stdinReader().readLine(raw);
-  if (haveBefore) (void)tcsetattr(STDIN_FILENO, TCSANOW, &before);
+  if (haveBefore) setTerminalAttributes(before);
   writeRaw("\n");
   if (!ok) return SecretText();
   // Carriage returns are not part of the answer.

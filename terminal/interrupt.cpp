@@ -9,6 +9,7 @@
 #include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/terminal_state.hpp"
 
 namespace zeran {
 
@@ -29,6 +30,13 @@ void setupSignalHandler() {
   // a handler in whatever thread they hit: the exit runs as ordinary code.
   sigset_t set = interruptSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // An ignored signal is dropped before sigwait could see it; a parent that
+  // left SIGINT ignored must not take Ctrl+C (and the terminal reset) away.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   std::thread([set] {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
@@ -47,6 +55,7 @@ void handleInterrupt() {
     writeRaw("^C\n");
   }
   zeroSecret(activeSecret);
+  freezeTerminalAttributes();
   if (altScreenSupported && altScreenActive.load()) writeString("\033[?1049l");
   resetTerminal();
   writeRaw("\r\n");

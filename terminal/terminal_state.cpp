@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <optional>
 
 namespace zeran {
@@ -12,6 +13,9 @@ namespace {
 // Written once by saveTerminalState before the signal task starts; read-only
 // afterwards, so the signal task reads it without a lock.
 std::optional<termios> savedTerminalState;
+
+std::mutex attributesMutex;
+bool attributesFrozen = false;
 
 }  // namespace
 
@@ -26,6 +30,17 @@ void restoreTerminalState() {
   if (savedTerminalState && stdinIsTerminal()) {
     (void)tcsetattr(STDIN_FILENO, TCSANOW, &*savedTerminalState);
   }
+}
+
+bool setTerminalAttributes(const termios& state) {
+  std::lock_guard lock(attributesMutex);
+  if (attributesFrozen) return false;
+  return tcsetattr(STDIN_FILENO, TCSANOW, &state) == 0;
+}
+
+void freezeTerminalAttributes() {
+  std::lock_guard lock(attributesMutex);
+  attributesFrozen = true;
 }
 
 }  // namespace zeran

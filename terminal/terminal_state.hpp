@@ -1,4 +1,5 @@
 #pragma once
+#include <termios.h>
 // The attributes of standard input's terminal, saved when a terminal command
 // starts and put back at the end of the display, after every read without
 // echo and on interrupt. The record is read and applied whole.
@@ -14,5 +15,14 @@ void saveTerminalState();
 // Applies the record to standard input at once (no draining, no discarding
 // of input) if it is set and standard input is a terminal. Errors are ignored.
 void restoreTerminalState();
+
+// Applies attributes to standard input at once, unless the interrupt handler
+// has taken the terminal over; returns whether they were applied.
+bool setTerminalAttributes(const termios& state);
+
+// Called by the interrupt handler before it restores the terminal: from now
+// on setTerminalAttributes does nothing, so a read without echo that starts
+// at this very moment cannot turn echo off again behind the restore.
+void freezeTerminalAttributes();
 
 }  // namespace zeran

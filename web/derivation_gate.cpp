@@ -50,7 +50,7 @@ int derivationLimit(unsigned processors, std::uint64_t availableBytes) {
   return static_cast<int>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 64));
 }
 
-DerivationGate::Pass DerivationGate::enter() {
+void DerivationGate::enter() {
   std::unique_lock lock(mutex_);
   const std::uint64_t ticket = nextTicket_++;
   changed_.wait(lock, [&] { return ticket == serving_ && running_ < slots_; });
@@ -58,7 +58,6 @@ DerivationGate::Pass DerivationGate::enter() {
   ++running_;
   // The next waiter may also fit.
   changed_.notify_all();
-  return Pass(*this);
 }
 
 void DerivationGate::leave() {

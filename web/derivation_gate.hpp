@@ -20,10 +20,11 @@ class DerivationGate {
 
   int slots() const { return slots_; }
 
-  // Holds a slot for its lifetime.
+  // Holds a slot for its lifetime: waits for one when made (waiters are
+  // served in arrival order) and gives it back when destroyed.
   class Pass {
    public:
-    explicit Pass(DerivationGate& gate) : gate_(gate) {}
+    explicit Pass(DerivationGate& gate) : gate_(gate) { gate_.enter(); }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
     ~Pass() { gate_.leave(); }
@@ -32,10 +33,8 @@ class DerivationGate {
     DerivationGate& gate_;
   };
 
-  // Blocks until a slot is free; waiters are served in arrival order.
-  [[nodiscard]] Pass enter();
-
  private:
+  void enter();
   void leave();
 
   const int slots_;

@@ -1,5 +1,7 @@
 #include "web/handlers.hpp"
 
+#include <optional>
+
 #include "engine/bip39_scheme.hpp"
 #include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
@@ -70,21 +72,18 @@ HttpReply handleGenerate(const HttpRequest& request) {
 
   if (auto err = validateSecret(input.Secret.view())) return generateError(err->message());
 
-  Result<SecretText> phrase = fail("invalid mode");
-  if (input.Mode == 0) {
-    if (input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) {
-      auto pass = derivationGate().enter();
-      phrase =
-          deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
-    } else {
-      phrase =
-          deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+  if (input.Mode != 0 && input.Mode != 1) return generateError("Invalid mode");
+
+  Result<SecretText> phrase = [&] {
+    if (input.Mode == 1) {
+      return deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount);
     }
-  } else if (input.Mode == 1) {
-    phrase = deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount);
-  } else {
-    return generateError("Invalid mode");
-  }
+    // Counts the expansion cannot serve are refused at once, before any
+    // memory is reserved, so they need no slot.
+    std::optional<DerivationGate::Pass> pass;
+    if (input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) pass.emplace(derivationGate());
+    return deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+  }();
   // The secret and passphrase are not needed past this point.
   input.Secret.clear();
   input.Passphrase.clear();
@@ -94,6 +93,19 @@ HttpReply handleGenerate(const HttpRequest& request) {
   response.Success = true;
   response.Result = std::move(*phrase);
   return generateReply(encodeWebResponse(response));
+}
+
+HttpReply handleQrScript(const HttpRequest&) {
+  auto file = programFiles().open("qrcode.js");
+  if (!file) return plainTextError(500, "Failed to load script");
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  if (!bytes) return plainTextError(500, "Failed to load script");
+  HttpReply reply;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "text/javascript; charset=utf-8");
+  reply.body.append(std::string_view(bytes->data(), bytes->size()));
+  return reply;
 }
 
 HttpReply handleHealth(const HttpRequest&) {

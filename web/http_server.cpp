@@ -201,6 +201,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void dispatch() {
     parser_.reset();
+    // Reallocating gives the storage that held the body back to the wiping
+    // allocator; bytes of a next request already received are kept.
+    buffer_.shrink_to_fit();
     const Route& route = routeFor(requestPath(request_.target));
     // A handler's own time does not count against the write time-out.
     stream_.expires_never();

@@ -62,7 +62,8 @@ void startWebServer() {
   derivationGate();
   static const RouteTable routes{
       .exact = {Route{"/api/generate", requireToken(handleGenerate), true},
-                Route{"/health", handleHealth, false}},
+                Route{"/health", handleHealth, false},
+                Route{std::string(kQrScriptPath), handleQrScript, false}},
       .fallback = Route{"", requireToken(handleIndex), false},
   };
 

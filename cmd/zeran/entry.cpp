@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cmd/zeran/commands.hpp"
@@ -76,6 +77,10 @@ struct BufferedInputWipe {
 }  // namespace
 
 int runZeran(std::span<const std::string_view> args) {
+  // Prompts end without a newline and the display's countdown shares the
+  // stream: nothing written to standard output may wait in a buffer (the
+  // bip39 debug lines go through stdio).
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   auto parsed = parseOptions(args);
   if (!parsed) {
     writeError(parsed.error().line);

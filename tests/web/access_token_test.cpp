@@ -25,9 +25,9 @@ TEST(GenerateWebToken, SixtyFourLowerHexAndFreshEachTime) {
     auto token = generateWebToken();
     ASSERT_TRUE(token.has_value());
     EXPECT_EQ(token->size(), 64u);
-    EXPECT_TRUE(std::all_of(token->begin(), token->end(),
-                            [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }))
-        << *token;
+    EXPECT_TRUE(std::all_of(token->begin(), token->end(), [](char c) {
+      return std::isdigit(c) || (c >= 'a' && c <= 'f');
+    })) << *token;
     seen.insert(*token);
   }
   EXPECT_EQ(seen.size(), 8u);

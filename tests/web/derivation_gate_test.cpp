@@ -19,9 +19,14 @@ TEST(DerivationLimit, ProcessorsAndMemory) {
     int want;
   };
   const Case cases[] = {
-      {2, 24000 * kMiB, 1},  {4, 24000 * kMiB, 1}, {8, 16000 * kMiB, 2},
-      {16, 100000 * kMiB, 4}, {8, 600 * kMiB, 1},  {16, 1100 * kMiB, 2},
-      {1, 0, 1},              {0, 0, 1},
+      {2, 24000 * kMiB, 1},
+      {4, 24000 * kMiB, 1},
+      {8, 16000 * kMiB, 2},
+      {16, 100000 * kMiB, 4},
+      {8, 600 * kMiB, 1},
+      {16, 1100 * kMiB, 2},
+      {1, 0, 1},
+      {0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.processors) + " processors, " +
@@ -37,7 +42,7 @@ TEST(DerivationGate, NeverAdmitsMoreThanItsSlots) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
-      auto pass = gate.enter();
+      DerivationGate::Pass pass(gate);
       const int now = ++inside;
       int seen = peak.load();
       while (now > seen && !peak.compare_exchange_weak(seen, now)) {

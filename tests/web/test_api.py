@@ -168,6 +168,15 @@ class ApiTest(unittest.TestCase):
                     self.assertNotIn(placeholder, text)
                 self.assertIn(self.token, text)
 
+    def test_qr_script_needs_no_token(self):
+        # A script element sends no header, and the file is public library
+        # code: it is the one path besides /health served without the token.
+        status, headers, body = self.server.request("GET", "/qrcode.js")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "text/javascript; charset=utf-8")
+        self.assertCommonHeaders(headers)
+        self.assertNotIn(self.token.encode(), body)
+
     # -- request bodies ------------------------------------------------------
 
     def raw_exchange(self, data, read_timeout=10):

@@ -7,6 +7,7 @@ import ipaddress
 import re
 import socket
 import subprocess
+import time
 import unittest
 
 import webserver
@@ -105,6 +106,9 @@ class BannerTest(unittest.TestCase):
             if browser:
                 self.assertEqual(server.opened(),
                                  ["http://127.0.0.1:%d/?token=%s" % (port, token)])
+                # The browser command has ended; it must not linger as a zombie.
+                time.sleep(0.3)
+                self.assertEqual(server.zombie_children(), [])
             self.assertIsNone(server.proc.poll(), server.stderr)
 
     def test_defaults_on_the_default_port(self):
@@ -114,7 +118,9 @@ class BannerTest(unittest.TestCase):
             ("web only", ["--web"], "127.0.0.1:9990", False, False, False),
             ("external", ["--web", "external"], "0.0.0.0:9990", True, False, False),
             ("trust proxy", ["--web", "--trust-proxy"], "127.0.0.1:9990", False, True, True),
-            ("external behind a proxy", ["--web", "external", "--trust-proxy"], "0.0.0.0:9990",
+            # Options end at the first plain argument ("external"), so the
+            # flag goes first.
+            ("external behind a proxy", ["--trust-proxy", "--web", "external"], "0.0.0.0:9990",
              True, True, False),
         ]
         for name, args, bind, external, trust, forced in cases:

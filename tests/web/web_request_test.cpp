@@ -31,7 +31,10 @@ TEST(DecodeWebRequest, AcceptsObjectsAndNull) {
       {R"({"SECRET":"a","PassPhrase":"b","MODE":1,"WORDCOUNT":9})", true, "a", "b", 1, 9},
       {R"({"Secret":"a","wordcount":12})", true, "a", "", 0, 12},
       // Unicode case folding: LATIN SMALL LETTER LONG S folds to "s".
-      {"{\"\xC5\xBF" "ecret\":\"x\",\"PA\xC5\xBF\xC5\xBF" "phrase\":\"y\"}", true, "x", "y"},
+      {"{\"\xC5\xBF"
+       "ecret\":\"x\",\"PA\xC5\xBF\xC5\xBF"
+       "phrase\":\"y\"}",
+       true, "x", "y"},
       // Escaped names are decoded before matching.
       {R"({"\u0073ecret":"esc"})", true, "esc"},
       // The later duplicate wins; null keeps what is there.
@@ -120,10 +123,15 @@ TEST(DecodeWebRequest, StringEscapesAndInvalidUtf8) {
       {R"({"secret":"\ud83d\ude00"})", "\xF0\x9F\x98\x80"},
       {R"({"secret":"\ud800x"})", "\xEF\xBF\xBDx"},
       {R"({"secret":"\udc00"})", "\xEF\xBF\xBD"},
-      {R"({"secret":"\ud800\u0041"})", "\xEF\xBF\xBD" "A"},
+      {R"({"secret":"\ud800\u0041"})",
+       "\xEF\xBF\xBD"
+       "A"},
       // Raw UTF-8 is kept; each invalid byte becomes U+FFFD.
       {"{\"secret\":\"caf\xC3\xA9\"}", "caf\xC3\xA9"},
-      {"{\"secret\":\"a\xFF" "b\"}", "a\xEF\xBF\xBD" "b"},
+      {"{\"secret\":\"a\xFF"
+       "b\"}",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"{\"secret\":\"\xED\xA0\x80\"}", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"{\"secret\":\"\xE2\x82\"}", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };

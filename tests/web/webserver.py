@@ -141,6 +141,21 @@ class Server:
             time.sleep(0.05)
         return None
 
+    def zombie_children(self):
+        """Children of the server that ended but were never reaped."""
+        zombies = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[0] == "Z" and int(fields[1]) == self.proc.pid:
+                zombies.append(int(entry))
+        return zombies
+
     def wait_exit(self, timeout=20):
         code = self.proc.wait(timeout)
         for t in self._readers:

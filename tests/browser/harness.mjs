@@ -1,0 +1,185 @@
+// Shared fixtures of the browser tests: the real binary serving on a loopback
+// port, Debian's chromium driven by playwright-core, the known answers, and two
+// independent QR decoders.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { chromium } = require('playwright-core');
+
+const ZERAN_BIN = process.env.ZERAN_BIN;
+const VECTORS_DIR = process.env.ZERAN_VECTORS_DIR;
+if (!ZERAN_BIN || !VECTORS_DIR) throw new Error('ZERAN_BIN and ZERAN_VECTORS_DIR must be set (ctest sets both)');
+
+export const CHROMIUM_FLAGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+export function vectors(name) {
+  return JSON.parse(fs.readFileSync(path.join(VECTORS_DIR, name), 'utf8')).cases;
+}
+
+// The phrase the engine must give for fn ("derive_zeran", "derive_bip39") and args.
+export function knownPhrase(fn, args) {
+  const found = vectors('known-answers.json').find((c) => c.fn === fn
+    && Object.entries(args).every(([k, v]) => c.args[k] === v)
+    && c.args.derivation_salt === undefined && (c.args.r ?? 0) === 0);
+  assert.ok(found, `no known answer for ${fn} ${JSON.stringify(args)}`);
+  return found.expect;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts `zeran --listen 127.0.0.1:PORT` and reads the token from its banner.
+export async function startServer() {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
+  // The server starts the desktop's browser opener; a harmless one stands in.
+  fs.writeFileSync(path.join(tmp, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  const port = await freePort();
+  const child = spawn(ZERAN_BIN, ['--listen', `127.0.0.1:${port}`], {
+    env: { ...process.env, PATH: `${tmp}:${process.env.PATH}`, TERM: 'dumb' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const token = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no token in the banner after 20 s:\n${output}`)), 20000);
+    const look = (chunk) => {
+      output += chunk.toString();
+      const m = output.match(/\?token=([0-9a-f]{64})/);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited with ${code}:\n${output}`)); });
+  });
+  const origin = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {  // the banner comes before the socket listens
+    try {
+      if ((await fetch(`${origin}/health`)).ok) break;
+    } catch (e) {
+      if (i > 100) throw e;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    origin,
+    token,
+    url: `${origin}/?token=${token}`,
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
+      fs.rmSync(tmp, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  // playwright gives every launch a fresh, temporary profile directory.
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+}
+
+// A fresh context and page. The web-font service is unreachable from the test
+// machine, so its requests are refused at once (the page must do without).
+// Every console error and page error is collected for the caller to check.
+export async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
+  if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    const text = m.text();
+    if (m.type() === 'error' && !/fonts\.(googleapis|gstatic)\.com|Failed to load resource: net::ERR_FAILED/.test(text)) {
+      problems.push(`console: ${text}`);
+    }
+    if (/Content Security Policy/i.test(text)) problems.push(`csp: ${text}`);
+  });
+  return { context, page, problems };
+}
+
+// Nothing may be left behind by the page: no cookies, no storage of any kind.
+export async function assertNothingStored(context, page) {
+  assert.deepEqual(await context.cookies(), []);
+  const left = await page.evaluate(async () => ({
+    local: localStorage.length,
+    session: sessionStorage.length,
+    idb: (await indexedDB.databases()).length,
+    caches: (await caches.keys()).length,
+    workers: (await navigator.serviceWorker.getRegistrations()).length,
+    cookie: document.cookie,
+  }));
+  assert.deepEqual(left, { local: 0, session: 0, idb: 0, caches: 0, workers: 0, cookie: '' });
+}
+
+// Fills the home view and waits for the phrase view.
+export async function generate(page, { secret, passphrase = '', bip39 = false, count }) {
+  await page.click(bip39 ? '#modeBip39' : '#modeZeran');
+  if (count !== undefined) await page.selectOption('#wordCount', String(count));
+  await page.fill('#secret', secret);
+  await page.fill('#passphrase', passphrase);
+  await page.click('#generateBtn');
+  await page.waitForSelector('#phraseView:not([hidden])', { timeout: 30000 });
+}
+
+export const shownWords = (page) => page.$$eval('#wordCards .w', (nodes) => nodes.map((n) => n.textContent));
+export const text = (page, selector) => page.$eval(selector, (n) => n.textContent);
+
+// Answers the page's generate call with the given phrase instead of deriving:
+// the page's own logic is under test, not the engine.
+export async function answerWith(page, phrase) {
+  await page.route('**/api/generate?*', (route) => route.fulfill({
+    status: 200,
+    contentType: 'text/plain; charset=utf-8',
+    body: JSON.stringify({ success: true, result: phrase }) + '\n',
+  }));
+}
+
+// Decodes a PNG screenshot with jsQR (in a blank page without the app's policy)
+// and with zbarimg; returns both results (null where nothing was found).
+export async function decodeQr(browser, png) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addScriptTag({ path: require.resolve('jsqr/dist/jsQR.js') });
+  const js = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const data = ctx.getImageData(0, 0, canvas.width, canvas.height);
+    const code = jsQR(data.data, canvas.width, canvas.height, { inversionAttempts: 'dontInvert' });
+    return code ? code.data : null;
+  }, png.toString('base64'));
+  await context.close();
+
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-qr-')), 'code.png');
+  fs.writeFileSync(file, png);
+  let zbar = null;
+  try {
+    zbar = execFileSync('zbarimg', ['--raw', '-q', '-Sbinary', file], { encoding: 'utf8' }).replace(/\n$/, '');
+  } catch (e) {
+    zbar = null;  // exit status 4: no code found
+  } finally {
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
+  return { jsqr: js, zbar };
+}

@@ -1,0 +1,252 @@
+// The page's main flow in a real browser against the real server: access,
+// generating in both modes, batch navigation, clearing, errors and the timer.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { after, before, describe, it } from 'node:test';
+import {
+  assertNothingStored, generate, knownPhrase, launchBrowser, openPage, shownWords, startServer, text,
+} from './harness.mjs';
+
+const SECRET = 'correct horse battery staple';
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Opens the page, runs body, then checks that nothing went wrong on the way and
+// that nothing was stored.
+async function withPage(options, body) {
+  const { context, page, problems } = await openPage(browser, options);
+  try {
+    if (options.clock) await page.clock.install();
+    if (options.route) await options.route(page);
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
+    await body(page, context);
+    await assertNothingStored(context, page);
+    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
+  } finally {
+    await context.close();
+  }
+}
+
+async function readAllBatches(page, { keys = false } = {}) {
+  const pills = [];
+  const labels = [];
+  const seen = [];
+  for (;;) {
+    pills.push(await text(page, '#batchPill'));
+    labels.push(await text(page, '#overviewLabel'));
+    seen.push(...(await shownWords(page)));
+    if (await page.isDisabled('#nextBtn')) break;
+    if (keys) await page.keyboard.press(pills.length % 2 ? 'ArrowRight' : 'ArrowDown');
+    else await page.click('#nextBtn');
+  }
+  return { pills, labels, seen };
+}
+
+describe('access', () => {
+  it('refuses the page without the token and fills every placeholder with it', async () => {
+    const refused = await fetch(`${server.origin}/`);
+    assert.equal(refused.status, 401);
+    assert.deepEqual(await refused.json(), { success: false, error: 'Unauthorized' });
+
+    const served = await fetch(server.url);
+    assert.equal(served.status, 200);
+    const html = await served.text();
+    assert.ok(!html.includes('{{'), 'a placeholder is left in the page');
+    assert.ok(html.includes(`"${server.token}"`));
+    assert.match(served.headers.get('content-security-policy') ?? '', /script-src 'self'/);
+
+    // The QR drawer comes from the program itself, without the token, and the
+    // page names the integrity hash of exactly the file served.
+    const script = await fetch(`${server.origin}/qrcode.js`);
+    assert.equal(script.status, 200);
+    assert.match(script.headers.get('content-type'), /^text\/javascript/);
+    const digest = createHash('sha384').update(Buffer.from(await script.arrayBuffer())).digest('base64');
+    assert.ok(html.includes(`'sha384-${digest}'`), 'the page does not name the served script\'s hash');
+
+    await withPage({}, async (page) => {
+      assert.equal(await page.title(), 'ZERAN · Mnemonic System');
+      assert.equal(await text(page, '#versionBadge'), 'v1.4.9');
+      assert.deepEqual(await page.$$eval('#wordCount option', (o) => o.map((x) => x.value)),
+        ['9', '18', '27', '36', '45', '54', '63', '72', '81', '90', '99']);
+      assert.equal(await page.inputValue('#wordCount'), '27');
+      for (const field of ['#secret', '#passphrase']) {
+        assert.equal(await page.getAttribute(field, 'autocomplete'), 'off');
+        assert.equal(await page.getAttribute(field, 'type'), 'password');
+      }
+    });
+  });
+});
+
+describe('generating', () => {
+  it('shows the zeran known answer in 9 batches, with buttons and arrow keys', async () => {
+    const phrase = knownPhrase('derive_zeran', { secret: SECRET, passphrase: '', n: 27 });
+    await withPage({ clipboard: true }, async (page) => {
+      await generate(page, { secret: `  ${SECRET}\t`, count: 27 });  // surrounding space is trimmed
+      assert.equal(await text(page, '#batchPill'), 'Batch 1 / 9');
+      assert.ok(await page.isDisabled('#prevBtn'));
+      assert.equal(await page.isVisible('#homeView'), false);
+      assert.deepEqual(await page.$$eval('#wordCards .num', (n) => n.map((x) => x.textContent)), ['01', '02', '03']);
+
+      const { pills, labels, seen } = await readAllBatches(page);
+      assert.equal(seen.join(' '), phrase);
+      assert.deepEqual(pills, Array.from({ length: 9 }, (_, i) => `Batch ${i + 1} / 9`));
+      assert.equal(labels[0], 'Words 1-3 of 27');
+      assert.equal(labels[4], 'Words 13-15 of 27');
+      assert.equal(labels[8], '✅ All 27 words shown');
+      assert.equal(await page.$$eval('#squares .sq.done', (n) => n.length), 24);
+      assert.equal(await page.$$eval('#squares .sq.active', (n) => n.length), 3);
+
+      // Keys move both ways; they stop at the ends.
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await text(page, '#batchPill'), 'Batch 9 / 9');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await text(page, '#batchPill'), 'Batch 7 / 9');
+      assert.deepEqual(await shownWords(page), phrase.split(' ').slice(18, 21));
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await text(page, '#batchPill'), 'Batch 8 / 9');
+      await page.click('#prevBtn');
+      assert.equal(await text(page, '#batchPill'), 'Batch 7 / 9');
+
+      await page.click('#copyAllBtn');
+      await page.waitForFunction(() => document.getElementById('copyAllBtn').textContent === 'Copied!');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), phrase);
+
+      await page.click('#doneBtn');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await page.isVisible('#phraseView'), false);
+      assert.equal(await page.inputValue('#secret'), '');
+      assert.equal(await page.inputValue('#passphrase'), '');
+      const dom = await page.content();
+      for (const word of ['spike', 'poverty', 'explain']) assert.ok(!dom.includes(word), `${word} stays in the page`);
+    });
+  });
+
+  it('shows the bip39 known answer in 4 batches and leaves with Escape', async () => {
+    const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+    await withPage({}, async (page) => {
+      await page.click('#modeBip39');
+      assert.deepEqual(await page.$$eval('#wordCount option', (o) => o.map((x) => x.value)), ['12', '24']);
+      assert.equal(await page.inputValue('#wordCount'), '24');
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.equal(await text(page, '#batchPill'), 'Batch 1 / 4');
+      const { seen, labels } = await readAllBatches(page, { keys: true });
+      assert.equal(seen.join(' '), phrase);
+      assert.equal(labels[3], '✅ All 12 words shown');
+
+      await page.keyboard.press('Escape');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await page.inputValue('#secret'), '');
+    });
+  });
+
+  it('clears the phrase on Back & clear and on a mode switch, and Escape at home keeps the fields', async () => {
+    await withPage({}, async (page) => {
+      await generate(page, { secret: SECRET, passphrase: 'extra', bip39: true, count: 12 });
+      await page.click('#backBtn');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
+
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      await page.click('#modeZeran');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await page.inputValue('#secret'), '');
+      assert.equal(await page.inputValue('#wordCount'), '27');
+      assert.equal(await page.getAttribute('#modeZeran', 'aria-selected'), 'true');
+
+      await page.fill('#secret', 'typed but not sent');
+      await page.fill('#passphrase', 'kept');
+      await page.keyboard.press('Escape');
+      assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['typed but not sent', 'kept']);
+    });
+  });
+});
+
+describe('failures', () => {
+  // Each case: what to type or how the call goes wrong, and the status shown.
+  const cases = [
+    { name: 'a secret under 8 characters after trimming', secret: '   abc1234   ', expect: '⚠ Secret must be 8+ characters', sent: false },
+    { name: 'a reply with success false', secret: '12345678', expect: '✕ secret cannot be numbers only - please include letters or symbols', sent: true },
+    { name: 'a failure without an error text', secret: SECRET, reply: { status: 200, body: '{"success":false}\n' }, expect: '✕ Error', sent: true },
+    { name: 'a network failure', secret: SECRET, abort: true, expect: '✕ Failed to fetch', sent: true },
+    { name: 'a reply that is not JSON', secret: SECRET, reply: { status: 405, body: 'Method not allowed\n' }, expect: /^✕ .*JSON/s, sent: true },
+  ];
+  for (const c of cases) {
+    it(`shows an error status for ${c.name}`, async () => {
+      // The browser logs a failed load by itself; nothing else may appear.
+      await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
+        let calls = 0;
+        await page.route('**/api/generate?*', (route) => {
+          calls += 1;
+          if (c.abort) return route.abort('failed');
+          if (c.reply) return route.fulfill({ status: c.reply.status, contentType: 'text/plain; charset=utf-8', body: c.reply.body });
+          return route.continue();
+        });
+        await page.fill('#secret', c.secret);
+        await page.press('#secret', 'Enter');
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+        const shown = await text(page, '#homeStatus');
+        if (c.expect instanceof RegExp) assert.match(shown, c.expect); else assert.equal(shown, c.expect);
+        assert.equal(calls, c.sent ? 1 : 0);
+        assert.equal(await text(page, '#generateBtn'), 'Generate Mnemonic');
+        assert.equal(await page.isDisabled('#generateBtn'), false);
+        assert.ok(await page.isVisible('#homeView'));
+        // An error status goes away by itself after 5 seconds.
+        await page.clock.runFor(4900);
+        assert.equal(await text(page, '#homeStatus'), shown);
+        await page.clock.runFor(200);
+        assert.equal(await text(page, '#homeStatus'), '');
+      });
+    });
+  }
+
+  it('keeps a newer error status for its own 5 seconds', async () => {
+    await withPage({ clock: true }, async (page) => {
+      await page.click('#generateBtn');
+      await page.clock.runFor(3000);
+      await page.route('**/api/generate?*', (route) => route.abort('failed'));
+      await page.fill('#secret', SECRET);
+      await page.click('#generateBtn');
+      await page.waitForFunction(() => document.getElementById('homeStatus').textContent === '✕ Failed to fetch');
+      await page.clock.runFor(3000);  // the first status's time is up, but the text changed
+      assert.equal(await text(page, '#homeStatus'), '✕ Failed to fetch');
+    });
+  });
+});
+
+describe('timer', () => {
+  it('clears the phrase after 27 idle seconds and restarts on every move', async () => {
+    await withPage({ clock: true }, async (page) => {
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      const barWidth = () => page.$eval('#timerFill', (n) => parseFloat(n.style.width).toFixed(2));
+      assert.equal(await barWidth(), '100.00');
+      await page.clock.runFor(26000);
+      assert.ok(await page.isVisible('#phraseView'));
+      assert.equal(await barWidth(), (100 / 27).toFixed(2));
+
+      await page.click('#nextBtn');  // a move starts the 27 seconds again
+      assert.equal(await barWidth(), '100.00');
+      await page.clock.runFor(26000);
+      assert.ok(await page.isVisible('#phraseView'));
+      await page.clock.runFor(1000);
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await page.isVisible('#phraseView'), false);
+      assert.equal(await text(page, '#homeStatus'), '⏱ Auto-cleared for security');
+      assert.equal(await page.inputValue('#secret'), '');
+      assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
+
+      await page.clock.runFor(20000);  // an info status does not fade
+      assert.equal(await text(page, '#homeStatus'), '⏱ Auto-cleared for security');
+    });
+  });
+});

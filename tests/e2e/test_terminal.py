@@ -1,0 +1,560 @@
+"""The terminal commands driven as a user drives them: the real binary in a
+pseudo-terminal (pexpect), or behind pipes and files."""
+import io
+import json
+import os
+import re
+import signal
+import subprocess
+import termios
+import time
+import unittest
+
+import pexpect
+
+BIN = os.environ["ZERAN_BIN"]
+FAST_CLOCK_BIN = os.environ["ZERAN_FAST_CLOCK_BIN"]
+VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
+
+SECRET = "correct horse battery staple"
+TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
+
+with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
+    _CASES = json.load(f)["cases"]
+
+
+def known_phrase(fn, secret, passphrase="", n=27, r=0, salt=None):
+    """The phrase an independent implementation derived for these inputs."""
+    for case in _CASES:
+        a = case["args"]
+        if (case["fn"] == fn and a["secret"] == secret and a["passphrase"] == passphrase
+                and a["n"] == n and a.get("r", 0) == r and a.get("derivation_salt") == salt):
+            return case["expect"]
+    raise KeyError((fn, secret, passphrase, n, r, salt))
+
+
+# The countdown line carries its colour whether colour is on or not.
+COUNTDOWN = re.compile(r"\x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m")
+CELL = re.compile(r"(\d+)\.(?:\x1b\[0m)? (?:\x1b\[38;5;\d+m)?([^\s\x1b]+)")
+GREEN_BLOCK = "\x1b[38;5;46m" + "█" * 15 + "\x1b[0m"
+GRAY_SHADE = "\x1b[38;5;244m" + "░" * 15 + "\x1b[0m"
+
+
+def shown_phrase(output):
+    """The words the display showed, in order, read off its grid cells."""
+    words = {}
+    for m in CELL.finditer(output):
+        if m.group(2)[0].isalpha():
+            words[int(m.group(1))] = m.group(2)
+    return " ".join(words[i] for i in sorted(words))
+
+
+def plain(output):
+    return output.replace("\r\n", "\n")
+
+
+def without_countdown(output):
+    return COUNTDOWN.sub("", output)
+
+
+def spawn(args, term="xterm-256color", binary=BIN, extra_env=None):
+    env = dict(os.environ)
+    if term is None:
+        env.pop("TERM", None)
+    else:
+        env["TERM"] = term
+    env.update(extra_env or {})
+    child = pexpect.spawn(binary, args, env=env, encoding="utf-8", codec_errors="replace",
+                          dimensions=(60, 200), timeout=30)
+    child.logfile_read = io.StringIO()
+    return child
+
+
+def finish(child):
+    """Waits for the end; returns the output, the exit status and the local
+    flags of the terminal as the process left it."""
+    child.expect(pexpect.EOF)
+    lflag = termios.tcgetattr(child.child_fd)[3]
+    child.close()
+    return child.logfile_read.getvalue(), child.exitstatus, lflag
+
+
+def wait_for_echo_off(child):
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        if not termios.tcgetattr(child.child_fd)[3] & termios.ECHO:
+            return
+        time.sleep(0.01)
+    raise AssertionError("echo was never turned off")
+
+
+def answer_secret(child, secret, passphrase=""):
+    wait_for_echo_off(child)
+    child.sendline(secret)
+    child.expect_exact("Passphrase: ")
+    wait_for_echo_off(child)
+    child.sendline(passphrase)
+
+
+def step_through(child, batches, upto=None):
+    """Presses Enter on batches 1 to `upto` (all by default) of `batches`."""
+    for b in range(1, (upto or batches) + 1):
+        child.expect_exact(f"Batch {b}/{batches}")
+        child.expect_exact("> ")
+        child.sendline("")
+
+
+def run_piped(args, stdin, timeout=120):
+    proc = subprocess.run([BIN, *args], input=stdin.encode(), capture_output=True,
+                          timeout=timeout)
+    return proc.stdout.decode(), proc.returncode
+
+
+USAGE = """
+Usage:
+  zeran [--mode <mode>] [--words <count>] [--passphrase <phrase>] [--debug] [--custom-salt <salt>] [--stretch <n>] [--web [internal|external]] [--web-mode <mode>] [--trust-proxy] [--listen <addr>] <command>  [v1.4.9]
+
+Commands:
+  generate    Generate new mnemonic
+  derive      Derive mnemonic from Master Secret
+  verify      Verify mnemonic is valid
+  validate    Run statistical validation tests
+  help        Show this help message
+
+Options:
+  --mode, -m <mode>        Generation mode: zeran (default) or bip39
+  --words, -w <count>      Word count (auto-detected in verify mode)
+  --passphrase, -p <phrase> Optional passphrase (both modes)
+  --custom-salt <salt>     Custom salt for both modes
+  --stretch <n>            Extra stretching factor for ZERAN (0=none)
+  --debug, -d               Enable debug output
+  --web [internal|external] Start web server (default: internal/localhost)
+  --web-mode <mode>         Web server mode: internal or external
+  --trust-proxy             Trust reverse proxy (Traefik/nginx)
+  --listen <addr>           Start web server on custom address
+
+Word Counts per Mode:
+  zeran:  9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99 (default: 27)
+  bip39:  12, 15, 18, 21, 24 (default: 24)
+
+Examples:
+  zeran generate                          # ZERAN mode (27 words)
+  zeran --mode bip39 generate             # BIP39 mode (24 words)
+  zeran --stretch 10 generate             # ZERAN with extra stretching
+  zeran validate                          # Test word distribution
+  zeran --web                             # Web server (localhost only)
+  zeran --web external                    # Web server (external access)
+  zeran --web-mode external               # Web server (external access)
+  zeran --listen 0.0.0.0:9990             # Web server on custom address
+  zeran --web --trust-proxy               # Web server behind reverse proxy
+
+"""
+
+
+class EntryTests(unittest.TestCase):
+    """Options, dispatch and exit statuses, with output to pipes (colour off)."""
+
+    def run_zeran(self, *args):
+        proc = subprocess.run([BIN, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=30)
+        return proc.stdout.decode(), proc.stderr.decode(), proc.returncode
+
+    def test_usage_text_and_statuses(self):
+        self.assertEqual(len(USAGE.splitlines()), 38)
+        cases = [
+            ((), "", 1),
+            (("help",), "", 0),
+            (("--help",), "", 0),
+            (("-h", "generate"), "", 0),
+            (("frobnicate",), "❌ Unknown command: frobnicate\n", 1),
+            (("",), "❌ Unknown command: \n", 1),
+        ]
+        for args, before, status in cases:
+            with self.subTest(args=args):
+                out, err, code = self.run_zeran(*args)
+                self.assertEqual(out, before + USAGE)
+                self.assertEqual(err, "")
+                self.assertEqual(code, status)
+
+    def test_syntax_errors_go_to_stderr_with_status_2(self):
+        cases = [
+            (("--mode",), "flag needs an argument: -mode\n"),
+            (("--words", "abc", "generate"),
+             'invalid value "abc" for flag -words: parse error\n'),
+            (("-h", "--bogus"), "flag provided but not defined: -bogus\n"),
+            (("---x",), "bad flag syntax: ---x\n"),
+            (("--web=maybe",), 'invalid boolean value "maybe" for -web: parse error\n'),
+        ]
+        for args, line in cases:
+            with self.subTest(args=args):
+                out, err, code = self.run_zeran(*args)
+                self.assertEqual(err, line)
+                self.assertEqual(out, USAGE)
+                self.assertEqual(code, 2)
+
+    def test_rejected_modes(self):
+        cases = [
+            (("-m", "BIP39", "generate"), "❌ Invalid mode: BIP39\n"),
+            (("--mode", "nonsense", "derive"), "❌ Invalid mode: nonsense\n"),
+            (("--web-mode", "EXTERNAL"), "❌ Invalid web mode: EXTERNAL\n"),
+            (("--web-mode", "EXTERNAL", "--listen", "127.0.0.1:1"),
+             "❌ Invalid web mode: EXTERNAL\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                out, err, code = self.run_zeran(*args)
+                self.assertEqual(out, message)
+                self.assertEqual(code, 1)
+
+    def test_mode_is_checked_only_for_generate_and_derive(self):
+        out, _, _ = self.run_zeran("-m", "nonsense", "help")
+        self.assertEqual(out, USAGE)
+        out, _, _ = self.run_zeran("-m", "nonsense", "verify")
+        self.assertNotIn("Invalid mode", out)
+
+    def test_usage_headings_are_coloured_at_a_terminal(self):
+        child = spawn(["help"])
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertIn("\x1b[38;5;51mUsage:\x1b[0m", out)
+        self.assertIn("\x1b[38;5;51mWord Counts per Mode:\x1b[0m", out)
+        self.assertIn("\x1b[38;5;46mExamples:\x1b[0m", out)
+        self.assertEqual(COUNTDOWN.sub("", re.sub(r"\x1b\[[0-9;]*m", "", plain(out))), USAGE)
+
+
+class PromptTests(unittest.TestCase):
+    """The bip39 flows and the prompts' errors, in a pseudo-terminal."""
+
+    def test_derive_bip39_shows_twelve_words_in_four_batches(self):
+        child = spawn(["-m", "bip39", "-w", "12", "derive"])
+        child.expect_exact("\x1b[38;5;226m🔑 Enter Master Secret: \x1b[0m")
+        answer_secret(child, SECRET)
+        step_through(child, 4)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertNotIn(SECRET, out)
+        self.assertIn("🔐 DERIVE MNEMONIC [Mode: BIP39]", out)
+        self.assertNotIn("Deriving", out)
+        self.assertEqual(shown_phrase(out), known_phrase("derive_bip39", SECRET, n=12))
+        self.assertIn("\x1b[?1049h", out)
+        self.assertIn("\x1b[?25l", out)
+
+        screens = re.split(r"YOUR MNEMONIC \(12 WORDS\) \[Mode: BIP39\] - Batch ", out)[1:]
+        self.assertEqual(len(screens), 4)
+        for b, screen in enumerate(screens):
+            with self.subTest(batch=b + 1):
+                grid = screen.split("👉")[0].split("⚠️  Final")[0]
+                self.assertEqual(grid.count(GREEN_BLOCK), 3 * b)
+                self.assertEqual(grid.count(GRAY_SHADE), 12 - 3 * (b + 1))
+                self.assertEqual(grid.count("\x1b[38;5;15m"), 3)
+                # numbers right-aligned in three columns, in yellow
+                self.assertIn(f"\x1b[38;5;226m{3 * b + 1:3d}.\x1b[0m ", grid)
+        self.assertIn("Press ENTER for next 3 words", screens[2])
+        self.assertIn("⚠️  Final batch - Press ENTER to clear and exit", screens[3])
+
+        tail = out[out.rindex("Final batch"):]
+        self.assertLess(tail.index("\x1b[?1049l"), tail.index("✅ Screen cleared - memory zeroed"))
+        self.assertTrue(plain(tail).endswith(
+            "\x1b[38;5;46m✅ Screen cleared - memory zeroed\n\x1b[0m\n"
+            "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m"))
+
+    def test_generate_bip39_asks_length_and_passphrase(self):
+        child = spawn(["-m", "bip39", "generate"])
+        child.expect_exact("\x1b[38;5;39m📏 Mnemonic length\x1b[0m (default 24, valid: 12, 24): ")
+        child.sendline("12")
+        answer_secret(child, TREZOR_SECRET, "TREZOR")
+        step_through(child, 4)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertNotIn(TREZOR_SECRET, out)
+        self.assertNotIn("TREZOR", out)
+        self.assertIn("🔐 MNEMONIC GENERATOR [Mode: BIP39]", out)
+        self.assertIn("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", out)
+        self.assertEqual(shown_phrase(out),
+                         known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12))
+        self.assertTrue(plain(out).endswith(
+            "✅ Done. Memory zeroed.\n\x1b[0m"
+            "\x1b[38;5;51m💡 Remember: Your Master Secret is your backup.\n\x1b[0m"
+            "\x1b[38;5;196m⚠️  You used a passphrase - you MUST remember it!\n\x1b[0m"))
+
+    def test_typed_secret_is_normalised_but_not_trimmed(self):
+        expected = known_phrase("derive_bip39", SECRET, n=12)
+        cases = [
+            ("ｃｏｒｒｅｃｔ horse battery staple", True),  # full-width letters: NFKD
+            (SECRET + " ", False),  # a trailing space belongs to the secret
+        ]
+        for typed, same in cases:
+            with self.subTest(typed=typed):
+                child = spawn(["-m", "bip39", "-w", "12", "derive"])
+                answer_secret(child, typed)
+                step_through(child, 4)
+                out, status, _ = finish(child)
+                self.assertEqual(status, 0)
+                self.assertEqual(shown_phrase(out) == expected, same)
+
+    def test_word_count_errors_stop_before_the_secret(self):
+        zeran_counts = "9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99"
+        cases = [
+            ([], "10", f"❌ For mode zeran, word count must be: {zeran_counts}"),
+            ([], "-9", f"❌ For mode zeran, word count must be: {zeran_counts}"),
+            (["-m", "bip39", "-w", "18"], None, "❌ For mode bip39, word count must be: 12, 24"),
+        ]
+        for options, answer, message in cases:
+            with self.subTest(options=options, answer=answer):
+                child = spawn([*options, "generate"])
+                if answer is not None:
+                    child.expect_exact("Mnemonic length")
+                    child.sendline(answer)
+                out, status, _ = finish(child)
+                self.assertEqual(status, 1)
+                self.assertIn(f"\x1b[38;5;196m{message}\x1b[0m", out)
+                self.assertNotIn("Master Secret", out)
+                if answer is None:
+                    self.assertNotIn("Mnemonic length", out)
+
+    def test_rejected_secrets(self):
+        cases = [
+            ("short", "❌ secret must be at least 8 characters"),
+            ("12345678", "❌ secret cannot be numbers only - please include letters or symbols"),
+            (None, "❌ secret must be at least 8 characters"),  # Ctrl+D at the prompt
+        ]
+        for secret, message in cases:
+            with self.subTest(secret=secret):
+                child = spawn(["-w", "36", "generate"])
+                child.expect_exact("Master Secret: ")
+                wait_for_echo_off(child)
+                if secret is None:
+                    child.sendeof()
+                else:
+                    child.sendline(secret)
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                self.assertIn(message, out)
+                self.assertNotIn("Optional passphrase", out)
+                self.assertNotIn("Mnemonic length", out)
+                self.assertTrue(lflag & termios.ECHO)
+                # a given word count: the rule, two empty lines, the prompt
+                self.assertIn("═" * 60 + "\n\n\n\x1b[38;5;226m🔑 Enter your Master Secret",
+                              plain(out))
+
+
+class DisplayTests(unittest.TestCase):
+    """Idle time-outs (with a fast clock) and colour off."""
+
+    FAST = {"ZERAN_TEST_TICK_MS": "100"}
+
+    def test_first_batch_times_out(self):
+        child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
+                      extra_env=self.FAST)
+        answer_secret(child, SECRET)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds if idle", out),
+                         [str(n) for n in range(18, 0, -1)])
+        self.assertNotIn("Batch 2/4", out)
+        tail = plain(out)[out.index("Auto-exit in 1 seconds"):]
+        order = ["\n⏱  Auto-exit for security\n", "\x1b[?1049l", "✅ Screen cleared - memory zeroed",
+                 "✅ Done. Memory zeroed."]
+        positions = [tail.index(text) for text in order]
+        self.assertEqual(positions, sorted(positions))
+
+    def test_final_batch_times_out(self):
+        child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
+                      extra_env=self.FAST)
+        answer_secret(child, SECRET)
+        step_through(child, 4, upto=3)
+        child.expect_exact("Batch 4/4")
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        final = out[out.index("Batch 4/4"):]
+        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds\.\.\. \(Enter to exit now\)", final),
+                         [str(n) for n in range(18, 0, -1)])
+        self.assertIn("Auto-exit for security", final)
+        self.assertIn("✅ Done. Memory zeroed.", final)
+
+    def test_colour_off_writes_no_sequences_but_the_countdown(self):
+        for term in ("dumb", "", None):
+            with self.subTest(term=term):
+                child = spawn(["-m", "bip39", "-w", "12", "derive"], term=term)
+                answer_secret(child, SECRET)
+                step_through(child, 4)
+                out, status, _ = finish(child)
+                self.assertEqual(status, 0)
+                self.assertIn("\x1b[38;5;226m⏱  Auto-exit in 18 seconds if idle...\x1b[0m", out)
+                self.assertNotIn("\x1b", without_countdown(out))
+                text = plain(out)
+                # two clearings of 50 empty lines before the first batch
+                self.assertIn("\n" * 101 + "🔐 YOUR MNEMONIC (12 WORDS) [Mode: BIP39] - Batch 1/4",
+                              text)
+                self.assertIn("  1. " + "█" * 15 + "   2. ", text)
+                self.assertEqual(shown_phrase(out), known_phrase("derive_bip39", SECRET, n=12))
+
+
+class InterruptTests(unittest.TestCase):
+    """Ctrl+C and SIGTERM: the orderly exit with status 1 and echo back on."""
+
+    def test_signal_at_the_secret_prompt(self):
+        senders = {"ctrl-c": lambda c: c.sendintr(), "sigterm": lambda c: c.kill(signal.SIGTERM)}
+        for name, send in senders.items():
+            with self.subTest(signal=name):
+                child = spawn(["derive"])
+                child.expect_exact("Enter Master Secret: ")
+                wait_for_echo_off(child)
+                child.send("half typed")
+                send(child)
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                self.assertTrue(lflag & termios.ECHO)
+                self.assertTrue(lflag & termios.ICANON)
+                self.assertTrue(plain(out).endswith(
+                    "\r\x1b[K\x1b[38;5;196m^C\x1b[0m\n"
+                    "\x1b[0m\x1b[?25h\x1b[?7h\r\x1b[K\r\n"
+                    "\x1b[38;5;226m⚠️  Interrupted - memory zeroed\x1b[0m\n"
+                    "\x1b[38;5;46m⚠️  Terminal restored\x1b[0m\n"))
+                self.assertNotIn("half typed", out)
+                self.assertNotIn("\x1b[?1049", out)
+
+    def test_ctrl_c_with_colour_off(self):
+        child = spawn(["derive"], term="dumb")
+        child.expect_exact("Enter Master Secret: ")
+        wait_for_echo_off(child)
+        child.sendintr()
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        self.assertTrue(lflag & termios.ECHO)
+        self.assertTrue(plain(out).endswith(
+            "\r^C\n\r\n\n⚠️  Interrupted - memory zeroed\n⚠️  Terminal restored\n"))
+        self.assertNotIn("\x1b", out)
+
+    def test_ctrl_c_on_the_alternate_screen(self):
+        child = spawn(["-m", "bip39", "-w", "12", "derive"])
+        answer_secret(child, SECRET)
+        child.expect_exact("Batch 1/4")
+        child.expect_exact("Auto-exit in 18")
+        child.sendintr()
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        self.assertTrue(lflag & termios.ECHO)
+        tail = out[out.rindex("^C"):]
+        self.assertLess(tail.index("\x1b[?1049l"), tail.index("Interrupted - memory zeroed"))
+        self.assertLess(tail.index("\x1b[?1049l"), tail.index("\x1b[?25h"))
+
+    def test_ctrl_c_while_deriving_leaves_no_alternate_screen(self):
+        child = spawn(["derive"])
+        answer_secret(child, SECRET)
+        child.expect_exact("Deriving ZERAN mnemonic")
+        child.sendintr()
+        out, status, _ = finish(child)
+        self.assertEqual(status, 1)
+        self.assertIn("Interrupted - memory zeroed", out)
+        self.assertNotIn("\x1b[?1049", out)
+
+
+class PipeTests(unittest.TestCase):
+    """Standard input from a pipe, output to a pipe: every line reaches its
+    prompt, the display passes at end of input, and colour is off."""
+
+    def test_piped_answers_reach_their_prompts(self):
+        bip39 = ["-m", "bip39", "-w", "12", "derive"]
+        cases = [
+            (bip39, f"{SECRET}\n\n", known_phrase("derive_bip39", SECRET, n=12)),
+            (bip39, f"{SECRET}\n", known_phrase("derive_bip39", SECRET, n=12)),
+            (bip39, f" \t{SECRET}\u3000\n\n", known_phrase("derive_bip39", SECRET, n=12)),
+            (bip39, f"{TREZOR_SECRET}\nTREZOR\n",
+             known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12)),
+            (bip39, f"{TREZOR_SECRET}\r\nTREZOR\r\n",
+             known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12)),
+            (["-m", "bip39", "generate"], f"12\n{SECRET}\n\n",
+             known_phrase("derive_bip39", SECRET, n=12)),
+            (["derive"], f"{SECRET}\nopen sesame\n",
+             known_phrase("derive_zeran", SECRET, "open sesame")),
+        ]
+        for args, stdin, phrase in cases:
+            with self.subTest(args=args, stdin=stdin):
+                out, status = run_piped(args, stdin)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(shown_phrase(out), phrase)
+                self.assertNotIn("\x1b", without_countdown(out))
+                for line in stdin.split("\n")[:2]:
+                    if len(line.strip()) > 2:
+                        self.assertNotIn(line.strip(), out)
+                # end of input counts as Enter: no batch waits a second for it
+                self.assertNotIn("Auto-exit in 17", out)
+                self.assertIn("✅ Done. Memory zeroed.", out)
+
+    def test_passphrase_sources(self):
+        bip39 = ["-m", "bip39", "-w", "12"]
+        trezor = known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12)
+        cases = [
+            # generate: a second argument is the passphrase, unless -p gives one
+            ([*bip39, "generate", "TREZOR"], f"{TREZOR_SECRET}\n", trezor, False),
+            ([*bip39, "-p", "TREZOR", "generate", "other"], f"{TREZOR_SECRET}\n", trezor, False),
+            # derive ignores a second argument and asks
+            ([*bip39, "derive", "TREZOR"], f"{SECRET}\n\n",
+             known_phrase("derive_bip39", SECRET, n=12), True),
+        ]
+        for args, stdin, phrase, asked in cases:
+            with self.subTest(args=args):
+                out, status = run_piped(args, stdin)
+                self.assertEqual(status, 0)
+                self.assertEqual(shown_phrase(out), phrase)
+                self.assertEqual("Optional passphrase" in out, asked)
+
+    def test_empty_input_is_a_too_short_secret(self):
+        out, status = run_piped(["derive"], "")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.endswith("🔑 Enter Master Secret: \n❌ secret must be at least 8 characters\n"))
+
+
+class ZeranPhraseTests(unittest.TestCase):
+    """Full zeran derivations typed at a terminal (256 MiB each: kept few)."""
+
+    def test_derive_typed_secret(self):
+        child = spawn(["derive"])
+        answer_secret(child, SECRET)
+        step_through(child, 9)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertNotIn(SECRET, out)
+        self.assertIn("🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]", out)
+        self.assertIn("\x1b[38;5;46m🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...\x1b[0m", out)
+        self.assertNotIn("Extra stretching", out)
+        self.assertIn("YOUR MNEMONIC (27 WORDS) [Mode: ZERAN] - Batch 9/9", out)
+        self.assertEqual(shown_phrase(out), known_phrase("derive_zeran", SECRET))
+        self.assertNotIn("Remember", out)
+
+    def test_generate_with_passphrase_argument(self):
+        child = spawn(["generate", "open sesame"])
+        child.expect_exact(
+            "📏 Mnemonic length\x1b[0m (default 27, valid: 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99): ")
+        child.sendline("")
+        child.expect_exact("Master Secret: ")
+        wait_for_echo_off(child)
+        child.sendline(SECRET)
+        step_through(child, 9)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertNotIn("Optional passphrase", out)
+        self.assertIn("🔐 ZERAN MNEMONIC GENERATOR [Mode: ZERAN, Stretch: 0]", out)
+        self.assertEqual(shown_phrase(out), known_phrase("derive_zeran", SECRET, "open sesame"))
+        self.assertIn("⚠️  You used a passphrase - you MUST remember it!", out)
+
+    def test_stretch_reaches_the_engine(self):
+        child = spawn(["--stretch", "5", "derive"])
+        answer_secret(child, SECRET)
+        step_through(child, 9)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertIn("🔐 DERIVE ZERAN MNEMONIC [Stretch: 5]", out)
+        self.assertIn("(Argon2id + HKDF)...\x1b[0m\x1b[38;5;226m   Extra stretching factor: 5\n",
+                      plain(out))
+        self.assertEqual(shown_phrase(out), known_phrase("derive_zeran", SECRET, r=5))
+
+    def test_custom_salt_reaches_the_engine(self):
+        out, status = run_piped(["--custom-salt", "MY-CUSTOM-SALT-2024", "derive"], f"{SECRET}\n\n")
+        self.assertEqual(status, 0)
+        self.assertEqual(shown_phrase(out),
+                         known_phrase("derive_zeran", SECRET, salt="MY-CUSTOM-SALT-2024"))
+
+if __name__ == "__main__":
+    unittest.main()

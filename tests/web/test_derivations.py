@@ -1,0 +1,104 @@
+"""Full zeran derivations through the API (256 MiB each), and the bound on
+how many run at once."""
+
+import json
+import os
+import threading
+import time
+import unittest
+
+import webserver
+
+ZERAN = [c for c in webserver.known_answers("derive_zeran")
+         if c["args"]["r"] == 0 and "derivation_salt" not in c["args"]]
+MIB = 1024
+
+
+def words():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt")) as f:
+        return {w.strip() for w in f if w.strip() and not w.startswith("#")}
+
+
+class DerivationTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = webserver.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_zeran_known_answers(self):
+        for case in ZERAN:
+            args = case["args"]
+            with self.subTest(n=args["n"], passphrase=args["passphrase"]):
+                status, headers, got = self.server.generate(
+                    {"secret": args["secret"], "passphrase": args["passphrase"], "mode": 0,
+                     "wordCount": args["n"]})
+                self.assertEqual(status, 200)
+                expect = case["expect"]
+                if isinstance(expect, dict):
+                    want = {"success": False, "error": expect["error"]}
+                elif expect:
+                    want = {"success": True, "result": expect}
+                else:
+                    # An empty phrase leaves "result" out.
+                    want = {"success": True}
+                self.assertEqual(json.loads(got), want)
+
+    def test_count_without_mode_derives_zeran(self):
+        status, _, got = self.server.generate({"secret": "correct horse battery staple",
+                                               "wordCount": 10})
+        phrase = json.loads(got)["result"].split(" ")
+        self.assertEqual(len(phrase), 10)
+        self.assertTrue(set(phrase) <= words())
+
+
+class MemoryBoundTest(unittest.TestCase):
+    def test_sixteen_requests_at_once(self):
+        """16 zeran requests at once: peak memory stays within the slot bound,
+        every request gets its phrase even after waiting far longer than the
+        30 s write time-out, and /health and / answer while they run."""
+        case = next(c for c in ZERAN if c["args"]["n"] == 27 and not c["args"]["passphrase"])
+        body = {"secret": case["args"]["secret"], "wordCount": 27}
+        with webserver.start() as server:
+            baseline = server.peak_rss_kib()
+            replies = [None] * 16
+            finished = [None] * 16
+            started = time.monotonic()
+
+            def send(i):
+                replies[i] = server.generate(body, timeout=900)
+                finished[i] = time.monotonic() - started
+
+            threads = [threading.Thread(target=send, args=(i,)) for i in range(16)]
+            for t in threads:
+                t.start()
+            time.sleep(2)
+            quick = []
+            while any(t.is_alive() for t in threads[:8]) and len(quick) < 5:
+                t0 = time.monotonic()
+                self.assertEqual(server.request("GET", "/health", timeout=10)[0], 200)
+                self.assertEqual(server.request("GET", "/?token=" + server.token,
+                                                timeout=10)[0], 200)
+                quick.append(time.monotonic() - t0)
+                time.sleep(1)
+            for t in threads:
+                t.join()
+            peak = server.peak_rss_kib()
+
+        for status, _, got in replies:
+            self.assertEqual((status, json.loads(got)),
+                             (200, {"success": True, "result": case["expect"]}))
+        self.assertTrue(quick)
+        self.assertLess(max(quick), 2.0, quick)
+        # A slot is granted per four processors at most, whatever the memory.
+        slots_at_most = (len(os.sched_getaffinity(0)) + 3) // 4
+        bound = baseline + slots_at_most * 256 * MIB + 64 * MIB
+        print("\npeak VmHWM %.1f MiB (baseline %.1f MiB, bound %.1f MiB); last reply after "
+              "%.1f s" % (peak / MIB, baseline / MIB, bound / MIB, max(finished)))
+        self.assertLessEqual(peak, bound)
+
+
+if __name__ == "__main__":
+    unittest.main()
