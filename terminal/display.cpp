@@ -1,6 +1,5 @@
 #include "terminal/display.hpp"
 
-#include <cctype>
 #include <string>
 
 #include "engine/unicode.hpp"
@@ -28,12 +27,10 @@ WordViews splitWords(std::string_view phrase) {
   std::size_t pos = 0;
   while (pos < phrase.size()) {
     std::size_t length = 0;
-    std::size_t start = pos;
-    // Skip white space.
     while (pos < phrase.size() && isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
       pos += length;
     }
-    start = pos;
+    const std::size_t start = pos;
     while (pos < phrase.size() && !isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
       pos += length;
     }

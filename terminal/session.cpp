@@ -45,8 +45,4 @@ void ActiveSecret::wipe() noexcept {
 
 void zeroSecret(ActiveSecret& secret) noexcept { secret.wipe(); }
 
-void zeroSecret(SecretText& secret) noexcept {
-  if (!secret.empty()) secret.clear();
-}
-
 }  // namespace zeran

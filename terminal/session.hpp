@@ -37,6 +37,5 @@ extern ActiveSecret activeSecret;
 // Overwrites the stored secret with zero bytes and empties it; does nothing
 // to an empty secret.
 void zeroSecret(ActiveSecret& secret) noexcept;
-void zeroSecret(SecretText& secret) noexcept;
 
 }  // namespace zeran

@@ -13,7 +13,7 @@ namespace {
 
 enum class Kind { text, integer, boolean };
 
-struct OptionSpec {
+struct RegisteredOption {
   std::string_view name;
   Kind kind;
   std::string_view Options::*text = nullptr;
@@ -23,16 +23,16 @@ struct OptionSpec {
   std::string_view help;
 };
 
-constexpr OptionSpec textOption(std::string_view name, std::string_view Options::*field,
-                                std::string_view help) {
+constexpr RegisteredOption textOption(std::string_view name, std::string_view Options::*field,
+                                      std::string_view help) {
   return {name, Kind::text, field, nullptr, nullptr, help};
 }
-constexpr OptionSpec intOption(std::string_view name, std::int32_t Options::*field,
-                               std::string_view help) {
+constexpr RegisteredOption intOption(std::string_view name, std::int32_t Options::*field,
+                                     std::string_view help) {
   return {name, Kind::integer, nullptr, field, nullptr, help};
 }
-constexpr OptionSpec boolOption(std::string_view name, bool Options::*field,
-                                std::string_view help) {
+constexpr RegisteredOption boolOption(std::string_view name, bool Options::*field,
+                                      std::string_view help) {
   return {name, Kind::boolean, nullptr, nullptr, field, help};
 }
 
@@ -55,9 +55,9 @@ constexpr std::array kOptions = {
     textOption("web-mode", &Options::webMode, "Web server mode: internal or external"),
 };
 
-const OptionSpec* findOption(std::string_view name) {
-  for (const auto& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const RegisteredOption* findOption(std::string_view name) {
+  for (const auto& registered : kOptions) {
+    if (registered.name == name) return &registered;
   }
   return nullptr;
 }
@@ -269,15 +269,15 @@ std::expected<Options, OptionError> parseOptions(std::span<const std::string_vie
       hasValue = true;
     }
 
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr) {
+    const RegisteredOption* registered = findOption(name);
+    if (registered == nullptr) {
       return syntaxError("flag provided but not defined: -" + std::string(name));
     }
-    if (spec->kind == Kind::boolean) {
+    if (registered->kind == Kind::boolean) {
       // A boolean takes a value only when it is attached: "--web false"
       // leaves "false" to the positional arguments.
       if (!hasValue) {
-        options.*(spec->boolean) = true;
+        options.*(registered->boolean) = true;
         continue;
       }
       auto parsed = parseBool(value);
@@ -285,7 +285,7 @@ std::expected<Options, OptionError> parseOptions(std::span<const std::string_vie
         return syntaxError("invalid boolean value " + quoteText(value) + " for -" +
                            std::string(name) + ": " + parsed.error());
       }
-      options.*(spec->boolean) = *parsed;
+      options.*(registered->boolean) = *parsed;
       continue;
     }
     if (!hasValue) {
@@ -294,8 +294,8 @@ std::expected<Options, OptionError> parseOptions(std::span<const std::string_vie
       }
       value = args[next++];  // taken whatever it looks like, "--words" included
     }
-    if (spec->kind == Kind::text) {
-      options.*(spec->text) = value;
+    if (registered->kind == Kind::text) {
+      options.*(registered->text) = value;
       continue;
     }
     auto parsed = parseInt32(value);
@@ -303,7 +303,7 @@ std::expected<Options, OptionError> parseOptions(std::span<const std::string_vie
       return syntaxError("invalid value " + quoteText(value) + " for flag -" + std::string(name) +
                          ": " + parsed.error());
     }
-    options.*(spec->integer) = *parsed;
+    options.*(registered->integer) = *parsed;
   }
   options.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
   return options;

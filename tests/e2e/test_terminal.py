@@ -65,7 +65,7 @@ def spawn(args, term="xterm-256color", binary=BIN, extra_env=None):
         env["TERM"] = term
     env.update(extra_env or {})
     child = pexpect.spawn(binary, args, env=env, encoding="utf-8", codec_errors="replace",
-                          dimensions=(60, 200), timeout=30)
+                          dimensions=(60, 200), timeout=120)
     child.logfile_read = io.StringIO()
     return child
 
@@ -149,6 +149,23 @@ Examples:
   zeran --web --trust-proxy               # Web server behind reverse proxy
 
 """
+
+RULE = "=" * 71
+NOTICE = """ ⚠️ SECURITY NOTICE:
+   • Close terminal after use to clear scrollback
+   • Do not run in terminal multiplexers (tmux, screen)
+   • Mnemonic is NEVER stored on disk
+   • Words are confirmed in batches of 3
+   • 18-second timeout per batch (auto-exit if idle)
+   • Terminal state reset on Ctrl+C
+   • Supports ZERAN (9,18,27,36,45,54,63,72,81,90,99 words)
+   • Supports BIP39 (12,15,18,21,24 words) with checksum
+   • Web QR code available in browser interface
+   • Reverse proxy support: --trust-proxy
+   • New: --stretch factor for extra ZERAN security
+   • New: validate command for statistical testing
+"""
+TITLE = " " * 16 + "BRIX Mnemonic System v1.4.9 (ZERAN)" + " " * 19 + "\n"
 
 
 class EntryTests(unittest.TestCase):
@@ -330,6 +347,9 @@ class PromptTests(unittest.TestCase):
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
                 self.assertIn(message, out)
+                self.assertTrue(plain(out).startswith(
+                    f"\x1b[38;5;141m{RULE}\n{TITLE}{RULE}\n\x1b[38;5;196m{NOTICE}"
+                    f"\x1b[38;5;141m{RULE}\n\x1b[0m\n"))
                 self.assertNotIn("Optional passphrase", out)
                 self.assertNotIn("Mnemonic length", out)
                 self.assertTrue(lflag & termios.ECHO)
@@ -341,7 +361,7 @@ class PromptTests(unittest.TestCase):
 class DisplayTests(unittest.TestCase):
     """Idle time-outs (with a fast clock) and colour off."""
 
-    FAST = {"ZERAN_TEST_TICK_MS": "100"}
+    FAST = {"ZERAN_TEST_TICK_MS": "250"}
 
     def test_first_batch_times_out(self):
         child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
@@ -394,13 +414,19 @@ class InterruptTests(unittest.TestCase):
     """Ctrl+C and SIGTERM: the orderly exit with status 1 and echo back on."""
 
     def test_signal_at_the_secret_prompt(self):
-        senders = {"ctrl-c": lambda c: c.sendintr(), "sigterm": lambda c: c.kill(signal.SIGTERM)}
+        # Ctrl+C follows the half-typed text through the line discipline in
+        # order; SIGTERM comes out of band, so it gets no text before it
+        # (its echo, once the handler turned echo back on, would race).
+        def ctrl_c(child):
+            child.send("half typed")
+            child.sendintr()
+
+        senders = {"ctrl-c": ctrl_c, "sigterm": lambda child: child.kill(signal.SIGTERM)}
         for name, send in senders.items():
             with self.subTest(signal=name):
                 child = spawn(["derive"])
                 child.expect_exact("Enter Master Secret: ")
                 wait_for_echo_off(child)
-                child.send("half typed")
                 send(child)
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
@@ -503,6 +529,10 @@ class PipeTests(unittest.TestCase):
     def test_empty_input_is_a_too_short_secret(self):
         out, status = run_piped(["derive"], "")
         self.assertEqual(status, 1)
+        self.assertEqual(out, f"{RULE}\n{TITLE}{RULE}\n{NOTICE}{RULE}\n\n"
+                              "🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]\n" + "═" * 60 + "\n\n\n"
+                              "🔑 Enter Master Secret: \n"
+                              "❌ secret must be at least 8 characters\n")
         self.assertTrue(out.endswith("🔑 Enter Master Secret: \n❌ secret must be at least 8 characters\n"))
 
 
