@@ -4,6 +4,10 @@
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
 #   make bench              build and run the benchmarks
+#   make package            build the Debian package zeran_<version>_<arch>.deb in build/
+#   make arm64              build a static zeran for 64-bit ARM Linux in build/arm64/
+#                           (and zeran_<version>_arm64.deb)
+#   make test-arm64         build it and run the engine tests and the binary under qemu-user
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -11,7 +15,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit bench format clean
+.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean
 
 all: build
 
@@ -35,6 +39,18 @@ unit: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done
+
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
+
+arm64: build
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(BUILD_DIR)/arm64 \
+	  -D HOST_BINARY=$(CURDIR)/$(BUILD_DIR)/zeran -P cmake/build_arm64.cmake
+	@cd $(BUILD_DIR)/arm64 && cpack -G DEB >/dev/null
+	@ls -l $(CURDIR)/$(BUILD_DIR)/arm64/zeran $(CURDIR)/$(BUILD_DIR)/arm64/zeran_*_arm64.deb
+
+test-arm64: arm64
+	@cd $(BUILD_DIR)/arm64 && ctest --output-on-failure -j $(JOBS)
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
