@@ -4,16 +4,18 @@
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
 #   make bench              build and run the benchmarks
-#   make test-arm64         cross-build the engine for ARM64, run its tests under qemu
+#   make package            build the Debian package zeran_<version>_<arch>.deb in build/
+#   make arm64              build a static zeran for 64-bit ARM Linux in build/arm64/
+#                           (and zeran_<version>_arm64.deb)
+#   make test-arm64         build it and run the engine tests and the binary under qemu-user
 
 BUILD_DIR ?= build
-ARM64_BUILD_DIR ?= build-arm64
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-arm64 unit bench format clean
+.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean
 
 all: build
 
@@ -32,27 +34,26 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The engine and its tests built with Debian's ARM64 cross compiler and run
-# under qemu-user, so that the NEON code is checked on every run: the unit
-# tests, and of the full-size derivations (a minute or more each under
-# emulation) only the first known answer of the Argon2id step.
-test-arm64: deps
-	@cmake -S . -B $(ARM64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	  -DZERAN_ENGINE_ONLY=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(ARM64_BUILD_DIR) -j $(JOBS)
-	@cd $(ARM64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
-	@cd $(ARM64_BUILD_DIR) && ZERAN_ARGON2_KNOWN_ANSWERS=1 \
-	  ctest --output-on-failure -R '^Argon2idFull\.KnownAnswers'
-
 unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done
 
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
+
+arm64: build
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(BUILD_DIR)/arm64 \
+	  -D HOST_BINARY=$(CURDIR)/$(BUILD_DIR)/zeran -P cmake/build_arm64.cmake
+	@cd $(BUILD_DIR)/arm64 && cpack -G DEB >/dev/null
+	@ls -l $(CURDIR)/$(BUILD_DIR)/arm64/zeran $(CURDIR)/$(BUILD_DIR)/arm64/zeran_*_arm64.deb
+
+test-arm64: arm64
+	@cd $(BUILD_DIR)/arm64 && ctest --output-on-failure -j $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ARM64_BUILD_DIR)
+	@rm -rf $(BUILD_DIR)
