@@ -14,13 +14,17 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
+# Package lists of scripts/deps to install; empty means all of them. Running
+# the program needs only what it builds with, not the test and cross tools.
+DEPS_LISTS ?=
+run: DEPS_LISTS = base web
 
 .PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@ZERAN_DEPS="$(DEPS_LISTS)" scripts/install-deps
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
