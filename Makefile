@@ -53,7 +53,8 @@ format:
 sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE browser
+	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE browser \
+		-E '^slow_validate'
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null

@@ -1,12 +1,20 @@
 #include "terminal/validate_command.hpp"
 
 #include "terminal/output.hpp"
+#include "terminal/word_distribution.hpp"
 
 namespace zeran {
 
 int validateWordDistribution() {
-  writeRaw("❌ not available yet\n");
-  return 1;
+  runWordDistributionValidation(deriveTestPhrase,
+                                [](std::string_view text, std::string_view color) {
+                                  if (color.empty()) {
+                                    writeRaw(text);
+                                  } else {
+                                    printColored(text, color);
+                                  }
+                                });
+  return 0;
 }
 
 }  // namespace zeran

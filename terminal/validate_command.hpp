@@ -2,8 +2,8 @@
 
 namespace zeran {
 
-// The validate command: statistical tests of the word mapping. Returns the
-// process's exit status.
+// The validate command: the word-distribution report of the zeran scheme.
+// Returns 0 even after a failure line: the report is informational.
 int validateWordDistribution();
 
 }  // namespace zeran

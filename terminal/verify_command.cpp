@@ -1,12 +1,35 @@
 #include "terminal/verify_command.hpp"
 
+#include <string>
+
+#include "terminal/input.hpp"
+#include "terminal/mnemonic_check.hpp"
 #include "terminal/output.hpp"
+#include "terminal/screen.hpp"
 
 namespace zeran {
 
 int verifyMnemonic() {
-  writeRaw("❌ not available yet\n");
-  return 1;
+  printBanner();
+  writeRaw("\n");
+  printColored("🔍 VERIFY MNEMONIC", colorCyan);
+  writeRaw("\n");
+  std::string rule;
+  for (int i = 0; i < 60; ++i) rule += "═";
+  writeRaw(rule + "\n\n");
+  // The phrase is echoed as typed: it is checked, not kept.
+  printColored("📝 Enter mnemonic to verify: ", colorBlue);
+
+  const SecretText line = readLine();
+  const MnemonicCheck check = checkMnemonicLine(line.view());
+  for (const OutputPiece& piece : check.output) {
+    if (piece.color.empty()) {
+      writeRaw(piece.text);
+    } else {
+      printColored(piece.text, piece.color);
+    }
+  }
+  return check.exitStatus;
 }
 
 }  // namespace zeran

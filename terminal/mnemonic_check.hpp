@@ -1,0 +1,32 @@
+#pragma once
+// What `verify` says about one typed phrase. The checks run in a fixed order
+// (word count, word list, words, checksum) and the first failure ends them;
+// kept free of terminal I/O so that every message can be tested directly.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/secret.hpp"
+
+namespace zeran {
+
+// A piece of output: printed with printColored when `color` is set, written
+// as is otherwise. Newlines are pieces of their own, outside any colour.
+struct OutputPiece {
+  std::string text;
+  std::string_view color;
+};
+
+struct MnemonicCheck {
+  std::vector<OutputPiece> output;  // everything printed after the line is read
+  int exitStatus = 0;               // 0 valid, 1 any failure
+};
+
+// The form a word is looked up in: trimmed, Unicode lower case, NFKD.
+SecretText lookupForm(std::string_view word);
+
+// `line` is the line as readLine returns it (trimmed, NFKD). Loads the word
+// list if it is not loaded yet.
+MnemonicCheck checkMnemonicLine(std::string_view line);
+
+}  // namespace zeran
