@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(first.has_value() == second.has_value());
   if (!first) {
     FUZZ_CHECK(!first.error().line.empty());
-    FUZZ_CHECK(first.error().line.find('\n') == std::string::npos);
+    // The line names the argument as given (a name or a syntax error shows
+    // it raw); a line break in it can only come from the arguments.
+    if (input.find('\n') == std::string::npos) {
+      FUZZ_CHECK(first.error().line.find('\n') == std::string::npos);
+    }
     return 0;
   }
   const auto& o = *first;
