@@ -94,18 +94,34 @@ class StreamTests(unittest.TestCase):
         self.assertEqual(proc.returncode, 1)
 
     def test_terminal_input_ends_at_every_prompt(self):
+        # Ctrl+D on an empty line ends the input at that prompt and at every
+        # later one: the length takes its default, an empty secret is
+        # refused, an empty passphrase is none.
         prompts = ["Mnemonic length", "Master Secret: ", "Passphrase: "]
         answers = ["12", SECRET]
-        for cut, prompt in enumerate(prompts):
-            with self.subTest(prompt=prompt):
+        for cut in range(len(prompts)):
+            with self.subTest(prompt=prompts[cut]):
                 child = spawn(["-m", "bip39", "generate"])
-                for answer in answers[:cut]:
-                    child.expect_exact(prompts[answers.index(answer)])
+                for i, answer in enumerate(answers[:cut]):
+                    child.expect_exact(prompts[i])
+                    if i > 0:
+                        wait_for_echo_off(child)
                     child.sendline(answer)
-                child.expect_exact(prompt)
-                child.sendeof()
+                for later in prompts[cut:]:
+                    child.expect_exact(later)
+                    if later != prompts[0]:
+                        # Turning echo off discards input typed before it.
+                        wait_for_echo_off(child)
+                    child.sendeof()
+                    if later == "Master Secret: ":
+                        break
+                if cut == 2:
+                    child.expect_exact("Batch 1/")
+                    child.sendintr()
                 out, status, lflag = finish(child)
-                self.assertGreaterEqual(status, 0)
+                self.assertEqual(status, 1)
+                if cut < 2:
+                    self.assertIn("secret must be at least 8 characters", out)
                 assertRestored(self, lflag)
 
 

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (number) FUZZ_CHECK(zeran::parseInt32(std::to_string(*number)) == number);
     // The error line quotes arguments: nothing in it may steer a terminal.
     const std::string quoted = zeran::quoteText(arg);
-    for (unsigned char c : quoted) FUZZ_CHECK(c >= 0x20 && c != 0x7f);
+    for (char c : quoted) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
   }
   return 0;
 }
