@@ -93,17 +93,19 @@ class ResidueTest(unittest.TestCase):
                      "wordCount": words})
                 self.assertEqual(status, 200)
                 self.assertTrue(json.loads(body)["success"], body)
-            # A keep-alive connection reading another request afterwards.
+            # One more request after them, on a new connection.
             self.assertEqual(server.request("GET", "/health")[2], HEALTH)
             chunks = read_memory(server.proc.pid)
             self.assertGreater(sum(map(len, chunks)), 1 << 20)
             for text in (secret, passphrase):
-                for form in {text, unicodedata.normalize("NFKD", text),
-                             unicodedata.normalize("NFC", text)}:
-                    needle = form.encode()
+                forms = {text, unicodedata.normalize("NFKD", text),
+                         unicodedata.normalize("NFC", text)}
+                # UTF-8 as handled, and the code points a normaliser works on.
+                needles = {f.encode() for f in forms} | {f.encode("utf-32-le") for f in forms}
+                for needle in needles:
                     # Long enough that no unrelated bytes match by chance.
                     found = sum(chunk.count(needle) for chunk in chunks)
-                    self.assertEqual(found, 0, "%r left in memory %d times" % (form, found))
+                    self.assertEqual(found, 0, "%r left in memory %d times" % (needle, found))
 
 
 class LoadTest(unittest.TestCase):
