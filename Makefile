@@ -16,6 +16,9 @@ ARGS ?= generate
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 300
+# The full derivation suites take long under the sanitizers; include them with
+# `make sanitize SANITIZE_EXCLUDE=browser`.
+SANITIZE_EXCLUDE ?= browser|slow
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -54,8 +57,8 @@ format:
 sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE browser \
-		-E '^slow_validate'
+	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+		-LE '$(SANITIZE_EXCLUDE)' -E '^slow_validate'
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
