@@ -8,6 +8,10 @@
 #                           LeakSanitizer and UndefinedBehaviorSanitizer
 #   make tsan               the threaded suites under ThreadSanitizer
 #   make fuzz               every fuzz harness for FUZZ_SECONDS (default 300)
+#   make package            build the Debian package zeran_<version>_<arch>.deb in build/
+#   make arm64              build a static zeran for 64-bit ARM Linux in build/arm64/
+#                           (and zeran_<version>_arm64.deb)
+#   make test-arm64         build it and run the engine tests and the binary under qemu-user
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -18,14 +22,14 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
 # `make sanitize SANITIZE_EXCLUDE=browser`.
-SANITIZE_EXCLUDE ?= browser|slow
+SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
-.PHONY: all deps configure build run test unit bench format clean sanitize tsan fuzz
+.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean sanitize tsan fuzz
 
 all: build
 
@@ -50,6 +54,18 @@ unit: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done
+
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
+
+arm64: build
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(BUILD_DIR)/arm64 \
+	  -D HOST_BINARY=$(CURDIR)/$(BUILD_DIR)/zeran -P cmake/build_arm64.cmake
+	@cd $(BUILD_DIR)/arm64 && cpack -G DEB >/dev/null
+	@ls -l $(CURDIR)/$(BUILD_DIR)/arm64/zeran $(CURDIR)/$(BUILD_DIR)/arm64/zeran_*_arm64.deb
+
+test-arm64: arm64
+	@cd $(BUILD_DIR)/arm64 && ctest --output-on-failure -j $(JOBS)
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i

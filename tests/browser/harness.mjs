@@ -127,6 +127,36 @@ export async function assertNothingStored(context, page) {
   assert.deepEqual(left, { local: 0, session: 0, idb: 0, caches: 0, workers: 0, cookie: '' });
 }
 
+// Opens the page in a fresh context, runs body(page, context), then checks
+// that nothing was stored and nothing unexpected reached the console.
+// options: screen and clipboard (see openPage); clock: the test drives the
+// page's timers; fixedTime: Date is fixed there; rewrite: a function that
+// changes the served page; phrase: answer every generate call with it;
+// expectConsole: console lines the case itself provokes.
+export async function withPage(browser, server, options, body) {
+  const { context, page, problems } = await openPage(browser, options);
+  try {
+    if (options.clock) await page.clock.install();
+    if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
+    if (options.rewrite) {
+      await page.route((url) => url.pathname === '/', async (route) => {
+        const reply = await route.fetch();
+        route.fulfill({ response: reply, body: options.rewrite(await reply.text()) });
+      });
+    }
+    if (options.phrase) await answerWith(page, options.phrase);
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    // Stop the page's clock a minute ahead of where it is (far enough to stay
+    // ahead on a loaded machine); the test moves it on from there.
+    if (options.clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
+    await body(page, context);
+    await assertNothingStored(context, page);
+    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
+  } finally {
+    await context.close();
+  }
+}
+
 // Fills the home view and waits for the phrase view.
 export async function generate(page, { secret, passphrase = '', bip39 = false, count }) {
   await page.click(bip39 ? '#modeBip39' : '#modeZeran');

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import {
-  answerWith, assertNothingStored, decodeQr, generate, knownPhrase, launchBrowser, openPage, startServer, text, vectors,
+  decodeQr, generate, knownPhrase, launchBrowser, startServer, text, vectors, withPage as withPageOf,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -19,28 +19,7 @@ after(async () => {
   await server?.stop();
 });
 
-async function withPage(options, body) {
-  const { context, page, problems } = await openPage(browser, options);
-  try {
-    if (options.clock) await page.clock.install();
-    if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
-    if (options.rewrite) {
-      // Serves the real page with some of the server's values changed.
-      await page.route((url) => url.pathname === '/', async (route) => {
-        const reply = await route.fetch();
-        route.fulfill({ response: reply, body: options.rewrite(await reply.text()) });
-      });
-    }
-    if (options.phrase) await answerWith(page, options.phrase);
-    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-    if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
-    await body(page, context);
-    await assertNothingStored(context, page);
-    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
-  } finally {
-    await context.close();
-  }
-}
+const withPage = (options, body) => withPageOf(browser, server, options, body);
 
 const passwordShown = (page) => text(page, '#pwValue');
 async function makePassword(page, length) {
@@ -265,6 +244,12 @@ describe('world clocks', () => {
       assert.deepEqual(await page.$$eval('#clockInterval option', (o) => o.map((x) => x.textContent)),
         ['5s', '10s', '15s', '30s', '60s', 'Manual']);
       assert.equal(await page.inputValue('#clockInterval'), '10');
+      // The strip opens on the first page of the middle copy of seven.
+      await page.waitForFunction(() => {
+        const strip = document.getElementById('clockStrip');
+        return Math.abs(strip.scrollLeft - 18 * strip.clientWidth) < 1;
+      });
+      assert.equal(await page.$eval('#clockDots .dot.active', (d) => d.getAttribute('aria-label')), 'Clock page 1');
     });
   });
 
@@ -283,13 +268,19 @@ describe('world clocks', () => {
           return Math.abs(strip.scrollLeft - p * strip.clientWidth) < 1;
         }, wanted);
       };
+      // Where start-up left the strip depends on how long loading took; it is
+      // on the middle copy, and the next advance moves exactly one page.
       await page.clock.runFor(20);
-      await settle(18);
-      assert.deepEqual(await where(), { page: 18, dot: 0 });
-
+      await page.waitForFunction(() => {
+        const strip = document.getElementById('clockStrip');
+        return strip.scrollLeft > 0 && strip.scrollLeft % strip.clientWidth < 1;
+      });
+      const start = await where();
+      assert.ok(start.page >= 18 && start.page < 23, `page ${start.page}`);
+      assert.equal(start.dot, start.page - 18);
       await page.clock.runFor(10000);  // auto-advance every 10 s
-      await settle(19);
-      assert.deepEqual(await where(), { page: 19, dot: 1 });
+      await settle(start.page + 1);
+      assert.deepEqual(await where(), { page: start.page + 1, dot: start.page - 17 });
 
       await page.click('#clockDots .dot:nth-child(5)');
       await settle(22);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import {
-  assertNothingStored, generate, knownPhrase, launchBrowser, openPage, shownWords, startServer, text,
+  generate, knownPhrase, launchBrowser, shownWords, startServer, text, withPage as withPageOf,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -20,22 +20,7 @@ after(async () => {
   await server?.stop();
 });
 
-// Opens the page, runs body, then checks that nothing went wrong on the way and
-// that nothing was stored.
-async function withPage(options, body) {
-  const { context, page, problems } = await openPage(browser, options);
-  try {
-    if (options.clock) await page.clock.install();
-    if (options.route) await options.route(page);
-    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-    if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
-    await body(page, context);
-    await assertNothingStored(context, page);
-    assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
-  } finally {
-    await context.close();
-  }
-}
+const withPage = (options, body) => withPageOf(browser, server, options, body);
 
 async function readAllBatches(page, { keys = false } = {}) {
   const pills = [];
