@@ -193,6 +193,8 @@ class ResidueTests(unittest.TestCase):
     def test_secrets_held_during_the_display(self):
         if os.geteuid() != 0:
             self.skipTest("reading another process's memory needs root")
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("a sanitizer's shadow memory is too large to read")
         secret = "Rmq7-residue-Vx9w-\u00e9t\u00e9"
         passphrase = "Pz4k-residue-Lw2n-\ufb01n"
         child = spawn(["-m", "bip39", "-w", "24", "derive"])
