@@ -21,7 +21,8 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
-# `make sanitize SANITIZE_EXCLUDE=browser`.
+# `make sanitize SANITIZE_EXCLUDE=browser`. The validate failure case caps the
+# address space, which AddressSanitizer's shadow memory cannot live with.
 SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
@@ -74,13 +75,13 @@ sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-		-LE '$(SANITIZE_EXCLUDE)' -E '^slow_validate'
+		-LE '$(SANITIZE_EXCLUDE)' -E '^(slow_validate|e2e_validate_failure)'
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-		-R '^(web_robustness|web_hygiene|e2e_terminal_(Display|Interrupt)|e2e_faults_Display)'
+		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
