@@ -1,0 +1,45 @@
+#pragma once
+// Argon2id (RFC 9106, version 0x13) with every input the standard defines:
+// password, salt, secret key and associated data. The product passes no key
+// and no associated data (engine/argon2id.hpp); the published test vector
+// uses both.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/argon2/kernel.hpp"
+#include "engine/argon2id.hpp"
+#include "engine/error.hpp"
+
+namespace zeran::argon2 {
+
+struct Inputs {
+  std::span<const std::uint8_t> password;
+  std::span<const std::uint8_t> salt;
+  std::span<const std::uint8_t> secret = {};
+  std::span<const std::uint8_t> associatedData = {};
+};
+
+enum class Prefault {
+  none,       // pages fault in on first touch, inside the first pass
+  whole,      // the calling thread faults the whole area in before starting
+  perThread,  // every thread faults in its own lanes, side by side
+};
+
+// How the work is laid out. None of it changes the result; tests force each
+// kernel through here and benchmarks compare the choices.
+struct Tuning {
+  std::optional<Kernel> kernel{};    // default: the fastest the processor has
+  std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
+                                     // processors for them, else shared evenly
+  bool prefetch = true;
+  Prefault prefault = Prefault::perThread;
+};
+
+// Fills `tag` (4 bytes or more) with Argon2id of `inputs`. Fails on
+// parameters the standard does not allow and when memory or threads cannot
+// be had. The working memory is wiped before it is released.
+MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<std::uint8_t> tag,
+                    const Tuning& tuning = {});
+
+}  // namespace zeran::argon2

@@ -1,0 +1,68 @@
+// Picks the compression kernel from what the processor offers. x86-64 asks
+// the CPU (and, through the compiler's check, whether the OS saves the wide
+// registers); NEON is part of every ARM64 processor.
+
+#include "engine/argon2/kernel.hpp"
+
+#include <algorithm>
+
+namespace zeran::argon2 {
+
+std::string_view kernelName(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::portable:
+      return "portable";
+    case Kernel::avx2:
+      return "avx2";
+    case Kernel::avx512:
+      return "avx512";
+    case Kernel::neon:
+      return "neon";
+  }
+  return "unknown";
+}
+
+std::vector<Kernel> availableKernels() {
+  std::vector<Kernel> kernels{Kernel::portable};
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::avx2);
+  if (__builtin_cpu_supports("avx512f")) kernels.push_back(Kernel::avx512);
+#endif
+#if defined(__aarch64__)
+  kernels.push_back(Kernel::neon);
+#endif
+  return kernels;
+}
+
+bool kernelAvailable(Kernel kernel) {
+  const auto kernels = availableKernels();
+  return std::find(kernels.begin(), kernels.end(), kernel) != kernels.end();
+}
+
+Kernel bestKernel() {
+  static const Kernel best = availableKernels().back();
+  return best;
+}
+
+CompressFn kernelFunction(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::portable:
+      return compressPortable;
+#if defined(__x86_64__)
+    case Kernel::avx2:
+      return compressAvx2;
+    case Kernel::avx512:
+      return compressAvx512;
+#endif
+#if defined(__aarch64__)
+    case Kernel::neon:
+      return compressNeon;
+#endif
+    default:
+      break;
+  }
+  return compressPortable;
+}
+
+}  // namespace zeran::argon2
