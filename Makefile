@@ -4,6 +4,10 @@
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
 #   make bench              build and run the benchmarks
+#   make sanitize           unit and black-box suites under AddressSanitizer,
+#                           LeakSanitizer and UndefinedBehaviorSanitizer
+#   make tsan               the threaded suites under ThreadSanitizer
+#   make fuzz               every fuzz harness for FUZZ_SECONDS (default 300)
 #   make package            build the Debian package zeran_<version>_<arch>.deb in build/
 #   make arm64              build a static zeran for 64-bit ARM Linux in build/arm64/
 #                           (and zeran_<version>_arm64.deb)
@@ -19,7 +23,18 @@ CMAKE_FLAGS ?=
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
 
-.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean
+FUZZ_SECONDS ?= 300
+# The full derivation suites take long under the sanitizers; include them with
+# `make sanitize SANITIZE_EXCLUDE=browser`. The validate failure case caps the
+# address space, which AddressSanitizer's shadow memory cannot live with.
+SANITIZE_EXCLUDE ?= browser|slow|package
+# Sanitizer reports end the run with a failure; leaks are reported at exit.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
+	fuzz_verify_line
+
+.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean sanitize tsan fuzz
 
 all: build
 
@@ -37,6 +52,7 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
 
 unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
@@ -59,5 +75,24 @@ test-arm64: arm64
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
 
+sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+		-LE '$(SANITIZE_EXCLUDE)' -E '^(slow_validate|e2e_validate_failure)'
+
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
+	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
+		-DZERAN_FUZZ=ON -DZERAN_SANITIZE=address,undefined,fuzzer-no-link \
+		-DZERAN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@cd build-fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
+
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -16,6 +16,15 @@ namespace zeran {
 // The one wipe primitive of the program; the compiler may not elide it.
 void wipeMemory(void* data, std::size_t size) noexcept;
 
+// Storage for secret buffers. Small blocks get whole pages of their own, kept
+// out of swap (mlock, where RLIMIT_MEMLOCK allows; refusal is tolerated) and
+// out of core dumps (MADV_DONTDUMP); whole pages, because locking is per page
+// and a shared page would be unlocked by its neighbour's release. Large
+// blocks (the Argon2id area has its own allocator) come from the heap as
+// they are. Both are wiped before release.
+void* allocateSecretStorage(std::size_t size);
+void releaseSecretStorage(void* data, std::size_t size) noexcept;
+
 template <class T>
 struct WipingAllocator {
   using value_type = T;
@@ -23,11 +32,11 @@ struct WipingAllocator {
   template <class U>
   WipingAllocator(const WipingAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    wipeMemory(p, n * sizeof(T));
-    ::operator delete(p);
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocateSecretStorage(n * sizeof(T)));
   }
+  void deallocate(T* p, std::size_t n) noexcept { releaseSecretStorage(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const WipingAllocator<U>&) const noexcept {
     return true;

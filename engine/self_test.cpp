@@ -5,12 +5,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/argon2id.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/crypto.hpp"
 #include "engine/embedded_files.hpp"
+#include "engine/settings.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
@@ -79,8 +81,14 @@ bool checkWordList() {
 }
 
 // The whole zeran path with a 64 KiB Argon2id; the answer was computed by an
-// independent implementation.
+// independent implementation with the default salt. A custom salt given on
+// the command line is set aside meanwhile: no derivation runs alongside,
+// since every derivation waits for the self-test first.
 bool checkZeranDerivation() {
+  struct DefaultSalt {
+    std::string kept = std::exchange(derivationSalt, std::string(kDefaultDerivationSalt));
+    ~DefaultSalt() { derivationSalt = std::move(kept); }
+  } defaultSalt;
   auto phrase = deriveZERANMnemonicWithCost("self-test secret \u00e9", "passphrase", 9, 0,
                                             Argon2Params{1, 64, 4});
   return phrase && phrase->view() == "ghost unaware decorate plug valid vocal escape bag man";

@@ -44,18 +44,22 @@ std::size_t validPrefix(std::string_view text) {
 // buffer; it is wiped before it is freed.
 void appendNfkd(SecretText& out, std::string_view valid) {
   if (valid.empty()) return;
-  utf8proc_uint8_t* mapped = nullptr;
-  auto n = utf8proc_map(
-      reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
-      static_cast<utf8proc_ssize_t>(valid.size()), &mapped,
-      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
-  if (n < 0 || mapped == nullptr) {
-    // Valid UTF-8 cannot fail to map except for lack of memory.
-    throw std::bad_alloc();
-  }
-  out.append(std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n)));
-  wipeMemory(mapped, static_cast<std::size_t>(n));
-  std::free(mapped);
+  // utf8proc_map would hold the text as code points in a heap block that it
+  // shrinks and frees unwiped; the same two steps run here in wiping storage.
+  const auto options =
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
+  const auto length = static_cast<utf8proc_ssize_t>(valid.size());
+  const utf8proc_ssize_t needed = utf8proc_decompose(bytes, length, nullptr, 0, options);
+  // Valid UTF-8 cannot fail to decompose.
+  if (needed < 0) throw std::bad_alloc();
+  // One more element for the terminating NUL that re-encoding writes.
+  SecretBuffer<utf8proc_int32_t> points(static_cast<std::size_t>(needed) + 1);
+  const utf8proc_ssize_t count = utf8proc_decompose(bytes, length, points.data(), needed, options);
+  if (count < 0 || count > needed) throw std::bad_alloc();
+  const utf8proc_ssize_t n = utf8proc_reencode(points.data(), count, options);
+  if (n < 0) throw std::bad_alloc();
+  out.append(std::string_view(reinterpret_cast<const char*>(points.data()), static_cast<std::size_t>(n)));
 }
 
 }  // namespace

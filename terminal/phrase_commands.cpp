@@ -124,6 +124,10 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
       flow.mode == kModeZeran
           ? deriveZERANMnemonic(activeSecret.view(), passphrase.view(), wordCount, flow.stretch)
           : deriveBIP39Mnemonic(activeSecret.view(), passphrase.view(), wordCount);
+  // Only whether there was one matters from here on: the passphrase is not
+  // kept in memory while the phrase is on screen.
+  const bool usedPassphrase = !passphrase.empty();
+  passphrase.clear();
   if (!phrase) {
     failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
     return 1;
@@ -136,7 +140,7 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   printColored("✅ Done. Memory zeroed.\n", colorGreen);
   if (flow.command == Command::generate) {
     printColored("💡 Remember: Your Master Secret is your backup.\n", colorCyan);
-    if (!passphrase.empty()) {
+    if (usedPassphrase) {
       printColored("⚠️  You used a passphrase - you MUST remember it!\n", colorRed);
     }
   }

@@ -5,6 +5,7 @@
 #include "engine/bip39_scheme.hpp"
 #include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
+#include "engine/self_test.hpp"
 #include "engine/version.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "web/access_token.hpp"
@@ -65,6 +66,8 @@ HttpReply handleIndex(const HttpRequest&) {
 
 HttpReply handleGenerate(const HttpRequest& request) {
   if (request.method != "POST") return plainTextError(405, "Method not allowed");
+  // No phrase may come from a build that fails its known answers.
+  if (auto err = ensureSelfTestPassed()) return generateError("Self-test failed: " + err->message());
   if (request.bodyTooLarge) return generateError("Invalid request");
   auto decoded = decodeWebRequest(request.body.view());
   if (!decoded) return generateError("Invalid request");
@@ -112,7 +115,8 @@ HttpReply handleHealth(const HttpRequest&) {
   HttpReply reply;
   addCommonHeaders(reply);
   reply.set("Content-Type", "application/json");
-  reply.body.append("{\"status\":\"ok\",\"version\":\"");
+  reply.body.append(ensureSelfTestPassed() ? "{\"status\":\"self-test failed\",\"version\":\""
+                                            : "{\"status\":\"ok\",\"version\":\"");
   reply.body.append(appVersion);
   reply.body.append("\"}\n");
   return reply;

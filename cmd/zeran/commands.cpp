@@ -4,6 +4,7 @@
 
 #include "cmd/zeran/usage.hpp"
 #include "engine/modes.hpp"
+#include "engine/self_test.hpp"
 #include "terminal/output.hpp"
 #include "terminal/phrase_commands.hpp"
 #include "terminal/session.hpp"
@@ -20,10 +21,19 @@ bool checkMode(std::string_view mode) {
   return false;
 }
 
+// No phrase may come from a build that fails its known answers.
+bool selfTestPassed() {
+  auto err = ensureSelfTestPassed();
+  if (!err) return true;
+  printColored("❌ Self-test failed: " + err->message(), colorRed);
+  writeRaw("\n");
+  return false;
+}
+
 }  // namespace
 
 int runGenerate(const Invocation& invocation) {
-  if (!checkMode(invocation.mode)) return 1;
+  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
@@ -36,7 +46,7 @@ int runGenerate(const Invocation& invocation) {
 }
 
 int runDerive(const Invocation& invocation) {
-  if (!checkMode(invocation.mode)) return 1;
+  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
@@ -47,7 +57,10 @@ int runDerive(const Invocation& invocation) {
 
 int runVerify(const Invocation&) { return verifyMnemonic(); }
 
-int runValidate(const Invocation&) { return validateWordDistribution(); }
+int runValidate(const Invocation&) {
+  if (!selfTestPassed()) return 1;
+  return validateWordDistribution();
+}
 
 int runHelp(const Invocation&) {
   printUsage();

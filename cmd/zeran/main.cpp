@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "cmd/zeran/entry.hpp"
+#include "cmd/zeran/process_guard.hpp"
 
 int main(int argc, char** argv) {
+  zeran::guardProcess();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   return zeran::runZeran(args);
 }

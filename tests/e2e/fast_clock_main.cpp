@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "cmd/zeran/entry.hpp"
+#include "cmd/zeran/process_guard.hpp"
 #include "terminal/display.hpp"
 
 int main(int argc, char** argv) {
+  zeran::guardProcess();
   if (const char* tick = std::getenv("ZERAN_TEST_TICK_MS")) {
     zeran::displayTick = std::chrono::milliseconds(std::atoi(tick));
   }

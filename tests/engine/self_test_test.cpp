@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/settings.hpp"
+
 namespace zeran {
 namespace {
 
@@ -15,6 +19,17 @@ TEST(SelfTest, PassesOnThisBuildAndNamesAForcedFailure) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message(), check);
   }
+}
+
+// A custom salt changes the user's phrases, not the build's known answers;
+// it is back in place afterwards.
+TEST(SelfTest, PassesWithACustomSaltAndKeepsIt) {
+  const std::string before = derivationSalt;
+  derivationSalt = "MY-CUSTOM-SALT-2024";
+  auto passed = runSelfTest();
+  EXPECT_FALSE(passed) << passed->message();
+  EXPECT_EQ(derivationSalt, "MY-CUSTOM-SALT-2024");
+  derivationSalt = before;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Server:
     on a pseudo-terminal (colour on); `browser` puts the fake xdg-open on
     PATH; `wrapper` is prefixed to the command (e.g. a network namespace)."""
 
-    def __init__(self, *args, tty=False, browser=True, wrapper=()):
+    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None):
         self.args = list(args)
         self.port = None
         for i, a in enumerate(self.args):
@@ -61,6 +61,7 @@ class Server:
             "TERM": "xterm-256color" if tty else "dumb",
             "HOME": self.tmp,
         }
+        env.update(extra_env or {})
         cmd = list(wrapper) + [ZERAN] + self.args
         self._out = bytearray()
         self._err = bytearray()

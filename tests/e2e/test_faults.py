@@ -1,0 +1,229 @@
+"""The terminal commands under faults: closed and early-closed streams,
+hostile input at every prompt, signals and resizes during the display, a
+build that fails its self-test, and the secrets the process holds while the
+phrase is on screen."""
+import os
+import signal
+import subprocess
+import termios
+import time
+import unicodedata
+import unittest
+
+import pexpect
+
+from test_terminal import (BIN, SECRET, answer_secret, finish, plain, spawn, wait_for_echo_off)
+
+SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
+                    "word list", "zeran derivation", "bip39 derivation"]
+RED = "\x1b[38;5;196m"
+RESET = "\x1b[0m"
+
+
+def run(args, stdin=b"", timeout=60, **kwargs):
+    """The binary behind pipes; a hang fails through the time-out."""
+    return subprocess.run([BIN, *args], input=stdin, capture_output=True, timeout=timeout,
+                          **kwargs)
+
+
+def assertRestored(test, lflag):
+    test.assertTrue(lflag & termios.ECHO, "echo left off")
+    test.assertTrue(lflag & termios.ICANON, "canonical mode left off")
+
+
+class SelfTestTests(unittest.TestCase):
+    """A build that fails a known answer shows no phrase."""
+
+    def test_each_check_stops_generate(self):
+        for check in SELF_TEST_CHECKS:
+            with self.subTest(check):
+                child = spawn(["-m", "bip39", "-w", "12", "generate"],
+                              extra_env={"ZERAN_TEST_FAIL_SELF_TEST": check})
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                self.assertTrue(plain(out).endswith(
+                    RED + "❌ Self-test failed: " + check + RESET + "\n"), out[-200:])
+                self.assertNotIn("Master Secret", out)
+                assertRestored(self, lflag)
+
+    def test_derive_and_validate_refuse_too(self):
+        env = dict(os.environ, ZERAN_TEST_FAIL_SELF_TEST="Argon2id", TERM="dumb")
+        for args in (["derive"], ["-m", "bip39", "derive"], ["validate"]):
+            with self.subTest(args):
+                proc = run(args, stdin=(SECRET + "\n\n").encode(), env=env)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stdout.decode().splitlines()[-1],
+                                 "❌ Self-test failed: Argon2id")
+
+    def test_passing_self_test_prints_nothing(self):
+        proc = run(["-m", "bip39", "-w", "12", "derive"], stdin=(SECRET + "\n\n").encode(),
+                   env=dict(os.environ, TERM="dumb"))
+        self.assertEqual(proc.returncode, 0)
+        self.assertNotIn(b"Self-test", proc.stdout)
+
+
+class StreamTests(unittest.TestCase):
+    """Closed and early-closed streams end the command, never by a signal."""
+
+    def test_output_pipe_closed_early(self):
+        proc = subprocess.Popen([BIN, "help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdout.readline()
+        proc.stdout.close()
+        self.assertGreaterEqual(proc.wait(30), 0, "ended by a signal")
+        proc.stderr.close()
+
+    def test_output_closed(self):
+        for args in (["help"], ["-m", "bip39", "-w", "12", "derive"]):
+            with self.subTest(args):
+                proc = subprocess.run([BIN, *args], input=(SECRET + "\n\n").encode(),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                      timeout=60, preexec_fn=lambda: os.close(1))
+                self.assertGreaterEqual(proc.returncode, 0)
+
+    def test_input_ends_at_every_prompt(self):
+        # Each prefix stops before one more prompt's answer.
+        answers = ["12\n", SECRET + "\n", "\n"]
+        for args in (["-m", "bip39", "generate"], ["verify"]):
+            for cut in range(len(answers) + 1):
+                stdin = "".join(answers[:cut])
+                with self.subTest(args=args, lines=cut):
+                    proc = run(args, stdin=stdin.encode())
+                    self.assertGreaterEqual(proc.returncode, 0)
+        proc = subprocess.run([BIN, "derive"], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=60, preexec_fn=lambda: os.close(0))
+        self.assertEqual(proc.returncode, 1)
+
+    def test_terminal_input_ends_at_every_prompt(self):
+        # Ctrl+D on an empty line ends the input at that prompt and at every
+        # later one: the length takes its default, an empty secret is
+        # refused, an empty passphrase is none.
+        prompts = ["Mnemonic length", "Master Secret: ", "Passphrase: "]
+        answers = ["12", SECRET]
+        for cut in range(len(prompts)):
+            with self.subTest(prompt=prompts[cut]):
+                child = spawn(["-m", "bip39", "generate"])
+                for i, answer in enumerate(answers[:cut]):
+                    child.expect_exact(prompts[i])
+                    if i > 0:
+                        wait_for_echo_off(child)
+                    child.sendline(answer)
+                for later in prompts[cut:]:
+                    child.expect_exact(later)
+                    if later != prompts[0]:
+                        # Turning echo off discards input typed before it.
+                        wait_for_echo_off(child)
+                    child.sendeof()
+                    if later == "Master Secret: ":
+                        break
+                if cut == 2:
+                    child.expect_exact("Batch 1/")
+                    child.sendintr()
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                if cut < 2:
+                    self.assertIn("secret must be at least 8 characters", out)
+                assertRestored(self, lflag)
+
+
+class HostileInputTests(unittest.TestCase):
+    def test_huge_line_at_every_prompt(self):
+        huge = "a" * (1 << 20)
+        cases = [
+            (["-m", "bip39", "generate"], [huge, SECRET, ""]),
+            (["-m", "bip39", "-w", "12", "generate"], [huge, ""]),
+            (["-m", "bip39", "-w", "12", "generate"], [SECRET, huge]),
+            (["verify"], [huge]),
+        ]
+        for args, lines in cases:
+            with self.subTest(args=args, at=[len(l) for l in lines]):
+                proc = run(args, stdin=("\n".join(lines) + "\n").encode(), timeout=120)
+                self.assertIn(proc.returncode, (0, 1))
+
+    def test_invalid_utf8_and_nul_bytes(self):
+        for raw in (b"\xff\xfe\xfdabcdefgh", b"abcd\x00efgh\x00ijk", b"\xc3\x28abcdefgh",
+                    b"\xed\xa0\x80surrogate"):
+            for args, stdin in ((["-m", "bip39", "-w", "12", "derive"], raw + b"\n\n"),
+                                (["-m", "bip39", "-w", "12", "derive"],
+                                 SECRET.encode() + b"\n" + raw + b"\n"),
+                                (["verify"], raw + b"\n")):
+                with self.subTest(args=args, stdin=stdin[:20]):
+                    proc = run(args, stdin=stdin)
+                    self.assertIn(proc.returncode, (0, 1))
+
+
+class DisplayFaultTests(unittest.TestCase):
+    def test_sigterm_during_the_display_restores_the_terminal(self):
+        child = spawn(["-m", "bip39", "-w", "24", "derive"])
+        answer_secret(child, SECRET)
+        child.expect_exact("Batch 1/")
+        child.kill(signal.SIGTERM)
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        assertRestored(self, lflag)
+        self.assertIn("Terminal restored", out)
+
+    def test_sigterm_during_the_derivation(self):
+        child = spawn(["derive"])
+        answer_secret(child, SECRET)
+        child.expect_exact("Deriving ZERAN mnemonic")
+        child.kill(signal.SIGTERM)
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        assertRestored(self, lflag)
+        self.assertNotIn("\x1b[?1049h", out)
+
+    def test_resize_during_the_display(self):
+        child = spawn(["-m", "bip39", "-w", "24", "derive"])
+        answer_secret(child, SECRET)
+        for batch, size in enumerate([(10, 30), (80, 250), (3, 5), (60, 200)], start=1):
+            child.expect_exact("Batch %d/" % batch)
+            child.setwinsize(*size)
+            child.expect_exact("> ")
+            child.sendline("")
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 0)
+        assertRestored(self, lflag)
+        self.assertIn("Done. Memory zeroed.", out)
+
+
+class ResidueTests(unittest.TestCase):
+    """While the phrase is on screen the process keeps the master secret
+    once (the copy the interrupt path wipes) and the passphrase nowhere."""
+
+    def test_secrets_held_during_the_display(self):
+        if os.geteuid() != 0:
+            self.skipTest("reading another process's memory needs root")
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("a sanitizer's shadow memory is too large to read")
+        secret = "Rmq7-residue-Vx9w-\u00e9t\u00e9"
+        passphrase = "Pz4k-residue-Lw2n-\ufb01n"
+        child = spawn(["-m", "bip39", "-w", "24", "derive"])
+        child.expect_exact("Enter Master Secret: ")
+        answer_secret(child, secret, passphrase)
+        child.expect_exact("Batch 1/")
+        time.sleep(0.2)
+        chunks = []
+        with open("/proc/%d/maps" % child.pid) as maps, \
+                open("/proc/%d/mem" % child.pid, "rb", 0) as mem:
+            for line in maps:
+                fields = line.split()
+                start, end = (int(x, 16) for x in fields[0].split("-"))
+                if "r" not in fields[1] or fields[-1] in ("[vvar]", "[vsyscall]"):
+                    continue
+                try:
+                    mem.seek(start)
+                    chunks.append(mem.read(end - start))
+                except (OSError, ValueError, OverflowError):
+                    continue
+        child.sendintr()
+        _, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        assertRestored(self, lflag)
+        secret_forms = {unicodedata.normalize(f, secret).encode() for f in ("NFC", "NFKD")}
+        pass_forms = {unicodedata.normalize(f, passphrase).encode() for f in ("NFC", "NFKD")}
+        self.assertLessEqual(sum(c.count(f) for c in chunks for f in secret_forms), 1)
+        self.assertEqual(sum(c.count(f) for c in chunks for f in pass_forms), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
