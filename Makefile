@@ -75,14 +75,17 @@ test-arm64: arm64
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
 
+# The sanitizer builds check behaviour at run time; warnings are held to
+# -Werror by the main build, so CI's setting is not passed on here (sanitizer
+# instrumentation makes g++ report false positives of its own).
 sanitize: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
+	@env -u CI cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-LE '$(SANITIZE_EXCLUDE)' -E '^(slow_validate|e2e_validate_failure)'
 
 tsan: deps
-	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
+	@env -u CI cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'
