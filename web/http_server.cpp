@@ -2,12 +2,14 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -287,29 +289,65 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t drained_ = 0;
 };
 
+// Accepts with accept4 on a ready listening socket rather than through the
+// accept call of the I/O library: some platforms' system-call filters (an
+// Android app's among them) allow only accept4.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& io, tcp::acceptor acceptor, const RouteTable& routes,
+  Listener(net::io_context& io, tcp::acceptor& acceptor, const RouteTable& routes,
            const ServerTimeouts& timeouts)
-      : io_(io), acceptor_(std::move(acceptor)), routes_(routes), timeouts_(timeouts), retry_(io) {}
+      : io_(io), acceptor_(acceptor), routes_(routes), timeouts_(timeouts), retry_(io) {}
 
   void accept() {
-    acceptor_.async_accept(
-        io_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-          if (!ec) {
-            std::make_shared<Session>(std::move(socket), self->routes_, self->timeouts_)->start();
-            return self->accept();
-          }
-          // Out of descriptors or a connection that vanished: wait a moment and
-          // keep serving.
-          self->retry_.expires_after(std::chrono::milliseconds(100));
-          self->retry_.async_wait([self](beast::error_code) { self->accept(); });
-        });
+    acceptor_.async_wait(tcp::acceptor::wait_read,
+                         [self = shared_from_this()](beast::error_code ec) {
+                           if (ec == net::error::operation_aborted) return;
+                           if (ec) return self->retryLater();
+                           self->acceptPending();
+                         });
   }
 
  private:
+  void acceptPending() {
+    // A bounded batch, so that a flood of connections cannot hold the I/O
+    // thread away from the sessions already open.
+    for (int i = 0; i < 64; ++i) {
+      const int fd =
+          ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors or memory: wait a moment and keep serving.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          return retryLater();
+        }
+        // Nothing pending (or a connection that vanished): wait again.
+        return accept();
+      }
+      startSession(fd);
+    }
+    net::post(io_, [self = shared_from_this()] { self->acceptPending(); });
+  }
+
+  void startSession(int fd) {
+    beast::error_code ec;
+    tcp::socket socket(io_);
+    socket.assign(acceptor_.local_endpoint(ec).protocol(), fd, ec);
+    if (ec) {
+      ::close(fd);
+      return;
+    }
+    std::make_shared<Session>(std::move(socket), routes_, timeouts_)->start();
+  }
+
+  void retryLater() {
+    retry_.expires_after(std::chrono::milliseconds(100));
+    retry_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec != net::error::operation_aborted) self->accept();
+    });
+  }
+
   net::io_context& io_;
-  tcp::acceptor acceptor_;
+  tcp::acceptor& acceptor_;
   const RouteTable& routes_;
   const ServerTimeouts& timeouts_;
   net::steady_timer retry_;
@@ -364,28 +402,108 @@ Result<tcp::endpoint> resolveBindAddress(std::string_view address) {
   return endpoint;
 }
 
+std::string endpointText(const tcp::endpoint& endpoint) {
+  const std::string host = endpoint.address().to_string();
+  return (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" +
+         std::to_string(endpoint.port());
+}
+
+// The loopback address of the other family, which "localhost" may name as
+// well; the IPv4 wildcard covers 127.0.0.1 but not [::1].
+std::optional<tcp::endpoint> companionOf(const tcp::endpoint& primary, std::uint16_t port) {
+  const net::ip::address address = primary.address();
+  if (address.is_v4() && (address.is_loopback() || address.is_unspecified())) {
+    return tcp::endpoint(net::ip::address_v6::loopback(), port);
+  }
+  if (address.is_v6() && address.is_loopback()) {
+    return tcp::endpoint(net::ip::address_v4::loopback(), port);
+  }
+  return std::nullopt;
+}
+
+std::string browserHostFor(const tcp::endpoint& primary) {
+  const net::ip::address address = primary.address();
+  if (address.is_unspecified()) return address.is_v4() ? "127.0.0.1" : "[::1]";
+  return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+}
+
+// One listening socket; `step` names the call that failed.
+tcp::acceptor openAcceptor(net::io_context& io, const tcp::endpoint& endpoint,
+                           beast::error_code& ec, std::string& step) {
+  tcp::acceptor acceptor(io);
+  step = "socket";
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return acceptor;
+  acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (endpoint.address().is_v6()) acceptor.set_option(net::ip::v6_only(true), ec);
+  step = "bind";
+  acceptor.bind(endpoint, ec);
+  if (ec) return acceptor;
+  step = "listen";
+  acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return acceptor;
+  acceptor.native_non_blocking(true, ec);
+  return acceptor;
+}
+
+bool systemLacks(const beast::error_code& ec) {
+  return ec == net::error::address_family_not_supported || ec == std::errc::address_not_available;
+}
+
 }  // namespace
 
-Error serveHttp(std::string_view bindAddress, const RouteTable& routes,
-                const ServerTimeouts& timeouts) {
+struct HttpServer::State {
+  State(const RouteTable& routeTable, const ServerTimeouts& limits)
+      : routes(routeTable), timeouts(limits) {}
+
+  const RouteTable& routes;
+  const ServerTimeouts timeouts;
+  net::io_context io{1};
+  std::vector<tcp::acceptor> acceptors;
+};
+
+HttpServer::HttpServer(const RouteTable& routes, const ServerTimeouts& timeouts)
+    : state_(std::make_unique<State>(routes, timeouts)) {}
+
+HttpServer::~HttpServer() = default;
+
+Result<Listening> HttpServer::listen(std::string_view bindAddress) {
   auto endpoint = resolveBindAddress(bindAddress);
-  if (!endpoint) return endpoint.error();
+  if (!endpoint) return std::unexpected(endpoint.error());
   const std::string prefix = "listen tcp " + std::string(bindAddress) + ": ";
+  // With port 0 the companion may find the picked port taken; pick again.
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    state_->acceptors.clear();
+    beast::error_code ec;
+    std::string step;
+    tcp::acceptor primary = openAcceptor(state_->io, *endpoint, ec, step);
+    if (ec) return fail(prefix + step + ": " + lowerFirst(ec.message()));
+    const std::uint16_t port = primary.local_endpoint().port();
+    state_->acceptors.push_back(std::move(primary));
+    const auto companion = companionOf(*endpoint, port);
+    if (companion) {
+      tcp::acceptor second = openAcceptor(state_->io, *companion, ec, step);
+      if (!ec) {
+        state_->acceptors.push_back(std::move(second));
+      } else if (!systemLacks(ec)) {
+        if (endpoint->port() == 0 && ec == net::error::address_in_use && attempt < kAttempts) {
+          continue;
+        }
+        state_->acceptors.clear();
+        return fail("listen tcp " + endpointText(*companion) + ": " + step + ": " +
+                    lowerFirst(ec.message()));
+      }
+    }
+    return Listening{port, browserHostFor(*endpoint)};
+  }
+}
 
-  net::io_context io(1);
-  tcp::acceptor acceptor(io);
-  beast::error_code ec;
-  acceptor.open(endpoint->protocol(), ec);
-  if (ec) return Error(prefix + "socket: " + lowerFirst(ec.message()));
-  acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  acceptor.bind(*endpoint, ec);
-  if (ec) return Error(prefix + "bind: " + lowerFirst(ec.message()));
-  acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) return Error(prefix + "listen: " + lowerFirst(ec.message()));
-
-  std::make_shared<Listener>(io, std::move(acceptor), routes, timeouts)->accept();
-  io.run();
-  return Error("server stopped");
+void HttpServer::run() {
+  for (tcp::acceptor& acceptor : state_->acceptors) {
+    std::make_shared<Listener>(state_->io, acceptor, state_->routes, state_->timeouts)->accept();
+  }
+  state_->io.run();
 }
 
 }  // namespace zeran

@@ -4,6 +4,8 @@
 // cost a socket and a few buffers, never a thread. Handlers that may take
 // long (derivations) run on a thread of their own and post their reply back.
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,18 +28,44 @@ struct RouteTable {
 
 struct ServerTimeouts {
   // Whole request, head and body, from its first byte (or from the accept).
-  std::chrono::seconds read{30};
+  std::chrono::milliseconds read{std::chrono::seconds(30)};
   // From the moment the reply is ready until it is written; the time a slow
   // handler takes does not count.
-  std::chrono::seconds write{30};
+  std::chrono::milliseconds write{std::chrono::seconds(30)};
   // Between requests on a kept-alive connection.
-  std::chrono::seconds idle{120};
+  std::chrono::milliseconds idle{std::chrono::seconds(120)};
 };
 
-// Binds to host:port and serves until the listener fails. Returns only with
-// the error that stopped it (the address has no port, cannot be resolved, or
-// cannot be bound).
-Error serveHttp(std::string_view bindAddress, const RouteTable& routes,
-                const ServerTimeouts& timeouts = {});
+// Where the server listens once listen() has succeeded.
+struct Listening {
+  std::uint16_t port = 0;  // the same on every address
+  // A host that reaches this server, for the URL given to the browser: the
+  // IPv4 loopback address when it is served, else the bound address ("[::1]"
+  // for IPv6).
+  std::string browserHost;
+};
+
+class HttpServer {
+ public:
+  HttpServer(const RouteTable& routes, const ServerTimeouts& timeouts);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens on host:port. A loopback address brings the other
+  // family's loopback address with the same port (and the IPv4 wildcard
+  // brings [::1]), so that "localhost" reaches this server whichever family
+  // a client tries first; an address the system lacks is passed over, one
+  // held by another program is an error. Port 0 picks a free port shared by
+  // every address. Errors read "listen tcp <address>: <step>: <reason>".
+  Result<Listening> listen(std::string_view bindAddress);
+
+  // Serves on the calling thread.
+  void run();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zeran

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "engine/wordlist.hpp"
 #include "terminal/output.hpp"
@@ -54,10 +53,6 @@ void startWebServer() {
   if (!token) failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
 
-  if (trustProxy) {
-    printColored("   🔓 Running in trust proxy mode - X-Forwarded-For trusted\n", colorYellow);
-  }
-
   // Derivations hold 256 MiB each; the slot count is fixed before serving.
   derivationGate();
   static const RouteTable routes{
@@ -67,26 +62,32 @@ void startWebServer() {
       .fallback = Route{"", requireToken(handleIndex), false},
   };
 
-  const BindPlan plan = planBind(listenAddress, webMode, trustProxy);
+  BindPlan plan = planBind(listenAddress, webMode, trustProxy);
+  // Listen before anything is announced: were the port held by another
+  // program, the token and the browser would otherwise go to it.
+  static HttpServer server(routes, ServerTimeouts{});
+  auto listening = server.listen(plan.bindAddress);
+  if (!listening) failStartup("Server error", listening.error());
+  // The URLs name the port actually bound (a named or zero port differs
+  // from the text), so that each of them reaches this server.
+  plan.displayPort = listening->port;
+
+  if (trustProxy) {
+    printColored("   🔓 Running in trust proxy mode - X-Forwarded-For trusted\n", colorYellow);
+  }
   if (plan.forcedLocalhost) {
     printColored("   🔒 Forced localhost only (secure behind reverse proxy)\n", colorGreen);
   }
   const std::vector<std::string> localIPs = getLocalIPs();
   printBanner(plan, localIPs, accessToken, trustProxy);
 
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(plan.displayPort) + "/?token=" + accessToken;
+  const std::string url = "http://" + listening->browserHost + ":" +
+                          std::to_string(listening->port) + "/?token=" + accessToken;
   if (openBrowser(url)) writeRaw("   ⚠️  Could not auto-open browser\n");
   writeRaw("   ⌨️  Press Ctrl+C to exit the server\n\n");
 
-  std::thread([bindAddress = plan.bindAddress] {
-    const Error err = serveHttp(bindAddress, routes);
-    const std::string line = "❌ Server error: " + err.message() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    // Other threads may still run; leave without running destructors.
-    std::_Exit(1);
-  }).detach();
-  for (;;) pause();
+  server.run();
+  failStartup("Server error", Error("server stopped"));
 }
 
 }  // namespace zeran

@@ -18,6 +18,7 @@ ZERAN = os.environ.get("ZERAN_BINARY", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
+PORT_RE = re.compile(r"http://127\.0\.0\.1:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
 
 def free_port():
@@ -113,6 +114,9 @@ class Server:
             out = self.stdout.replace("\r\n", "\n")
             if PRESS_LINE in out:
                 self.token = TOKEN_RE.search(out).group(1)
+                if not self.port:
+                    # Started on port 0: the banner names the port picked.
+                    self.port = int(PORT_RE.search(out).group(1))
                 return out
             if self.proc.poll() is not None:
                 time.sleep(0.2)
@@ -208,9 +212,9 @@ class Server:
 
 
 def start(*args, **kwargs):
-    """A ready server on a free loopback port."""
-    port = free_port()
-    server = Server("--web", "--listen", "127.0.0.1:%d" % port, *args, **kwargs)
+    """A ready server on a loopback port the system picks, so that suites
+    running side by side never contend for one."""
+    server = Server("--web", "--listen", "127.0.0.1:0", *args, **kwargs)
     try:
         return server.wait_ready()
     except Exception:
