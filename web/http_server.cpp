@@ -5,20 +5,23 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "engine/secret.hpp"
 #include "web/bind_plan.hpp"
 #include "web/reply_headers.hpp"
+#include "web/request_checks.hpp"
+#include "web/worker_pool.hpp"
 
 namespace zeran {
 namespace {
@@ -97,10 +100,30 @@ bool isParseError(const beast::error_code& ec) {
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// What every session shares; it outlives them all.
+struct Serving {
+  Serving(const RouteTable& routeTable, const ServerLimits& serverLimits)
+      : routes(routeTable), limits(serverLimits), timeouts(limits.timeouts) {}
+
+  const RouteTable& routes;
+  const ServerLimits limits;
+  const ServerTimeouts& timeouts;
+  bool loopbackOnly = true;
+  std::atomic<std::size_t> connections{0};
+  std::unique_ptr<WorkerPool> pool;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const RouteTable& routes, const ServerTimeouts& timeouts)
-      : stream_(std::move(socket)), routes_(routes), timeouts_(timeouts) {}
+  Session(tcp::socket socket, Serving& serving)
+      : stream_(std::move(socket)), serving_(serving), timeouts_(serving.timeouts) {
+    ++serving_.connections;
+    beast::error_code ec;
+    port_ = stream_.socket().local_endpoint(ec).port();
+  }
+  ~Session() { --serving_.connections; }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   void start() {
     stream_.expires_after(timeouts_.read);
@@ -148,6 +171,13 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = head.version();
     keepAlive_ = head.keep_alive();
     isHead_ = head.method() == http::verb::head;
+    if (headProblem(request_, {version_, serving_.loopbackOnly, port_})) {
+      return refuseHead(plainTextError(400, "Bad Request"));
+    }
+    route_ = &routeFor(requestPath(request_.target));
+    if (route_->screen) {
+      if (auto refusal = route_->screen(request_)) return refuseHead(std::move(*refusal));
+    }
     if (tooLarge) return refuseBody();
     if (parser_->is_done()) return dispatch();
     if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -173,6 +203,16 @@ class Session : public std::enable_shared_from_this<Session> {
                      });
   }
 
+  // Answered from the head alone; whatever the client sends after it is
+  // never read as a request.
+  void refuseHead(HttpReply reply) {
+    parser_.reset();
+    request_ = HttpRequest{};
+    keepAlive_ = false;
+    unreadInput_ = true;
+    writeReply(std::move(reply));
+  }
+
   // The body is over the limit: the handler sees the request without it, and
   // the connection closes after the reply since the rest was never read.
   void refuseBody() {
@@ -195,10 +235,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   const Route& routeFor(const std::string& path) const {
-    for (const Route& route : routes_.exact) {
+    for (const Route& route : serving_.routes.exact) {
       if (route.path == path) return route;
     }
-    return routes_.fallback;
+    return serving_.routes.fallback;
   }
 
   void dispatch() {
@@ -206,7 +246,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // Reallocating gives the storage that held the body back to the wiping
     // allocator; bytes of a next request already received are kept.
     buffer_.shrink_to_fit();
-    const Route& route = routeFor(requestPath(request_.target));
+    const Route& route = *route_;
     // A handler's own time does not count against the write time-out.
     stream_.expires_never();
     if (!route.slow) {
@@ -216,18 +256,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto request = std::make_shared<HttpRequest>(std::move(request_));
     request_ = HttpRequest{};
-    try {
-      std::thread([self = shared_from_this(), request, &route]() mutable {
-        auto reply = std::make_shared<HttpReply>(route.handler(*request));
-        // The secret is wiped before the reply leaves.
-        request.reset();
-        net::post(self->stream_.get_executor(),
-                  [self, reply] { self->writeReply(std::move(*reply)); });
-      }).detach();
-    } catch (const std::system_error&) {
-      keepAlive_ = false;
-      writeReply(plainTextError(503, "Service Unavailable"));
-    }
+    std::function<void()> job = [self = shared_from_this(), request, &route]() mutable {
+      auto reply = std::make_shared<HttpReply>(route.handler(*request));
+      // The secret is wiped before the reply leaves.
+      request.reset();
+      net::post(self->stream_.get_executor(),
+                [self, reply] { self->writeReply(std::move(*reply)); });
+    };
+    if (!serving_.pool->trySubmit(job)) writeReply(serving_.routes.busy());
   }
 
   void writeReply(HttpReply reply) {
@@ -275,8 +311,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  const RouteTable& routes_;
+  Serving& serving_;
   const ServerTimeouts& timeouts_;
+  std::uint16_t port_ = 0;
+  const Route* route_ = nullptr;
   Buffer buffer_;
   std::optional<Parser> parser_;
   HttpRequest request_;
@@ -294,9 +332,8 @@ class Session : public std::enable_shared_from_this<Session> {
 // Android app's among them) allow only accept4.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& io, tcp::acceptor& acceptor, const RouteTable& routes,
-           const ServerTimeouts& timeouts)
-      : io_(io), acceptor_(acceptor), routes_(routes), timeouts_(timeouts), retry_(io) {}
+  Listener(net::io_context& io, tcp::acceptor& acceptor, Serving& serving)
+      : io_(io), acceptor_(acceptor), serving_(serving), retry_(io) {}
 
   void accept() {
     acceptor_.async_wait(tcp::acceptor::wait_read,
@@ -329,6 +366,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   void startSession(int fd) {
+    // Beyond the cap a connection costs nothing but the accept.
+    if (serving_.connections >= serving_.limits.maxConnections) {
+      ::close(fd);
+      return;
+    }
     beast::error_code ec;
     tcp::socket socket(io_);
     socket.assign(acceptor_.local_endpoint(ec).protocol(), fd, ec);
@@ -336,7 +378,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
       ::close(fd);
       return;
     }
-    std::make_shared<Session>(std::move(socket), routes_, timeouts_)->start();
+    std::make_shared<Session>(std::move(socket), serving_)->start();
   }
 
   void retryLater() {
@@ -348,8 +390,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
   net::io_context& io_;
   tcp::acceptor& acceptor_;
-  const RouteTable& routes_;
-  const ServerTimeouts& timeouts_;
+  Serving& serving_;
   net::steady_timer retry_;
 };
 
@@ -452,20 +493,22 @@ bool systemLacks(const beast::error_code& ec) {
 
 }  // namespace
 
+// Torn down in this order: the pool (its queued jobs dropped, the running
+// ones finished, their replies posted to the I/O context), the listeners,
+// the I/O context with every session still open, and last what the
+// sessions share.
 struct HttpServer::State {
-  State(const RouteTable& routeTable, const ServerTimeouts& limits)
-      : routes(routeTable), timeouts(limits) {}
+  State(const RouteTable& routes, const ServerLimits& limits) : serving(routes, limits) {}
 
-  const RouteTable& routes;
-  const ServerTimeouts timeouts;
+  Serving serving;
   net::io_context io{1};
   std::vector<tcp::acceptor> acceptors;
 };
 
-HttpServer::HttpServer(const RouteTable& routes, const ServerTimeouts& timeouts)
-    : state_(std::make_unique<State>(routes, timeouts)) {}
+HttpServer::HttpServer(const RouteTable& routes, const ServerLimits& limits)
+    : state_(std::make_unique<State>(routes, limits)) {}
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() { state_->serving.pool.reset(); }
 
 Result<Listening> HttpServer::listen(std::string_view bindAddress) {
   auto endpoint = resolveBindAddress(bindAddress);
@@ -495,13 +538,16 @@ Result<Listening> HttpServer::listen(std::string_view bindAddress) {
                     lowerFirst(ec.message()));
       }
     }
+    state_->serving.loopbackOnly = endpoint->address().is_loopback();
     return Listening{port, browserHostFor(*endpoint)};
   }
 }
 
 void HttpServer::run() {
+  Serving& serving = state_->serving;
+  serving.pool = std::make_unique<WorkerPool>(serving.limits.workers, serving.limits.maxQueued);
   for (tcp::acceptor& acceptor : state_->acceptors) {
-    std::make_shared<Listener>(state_->io, acceptor, state_->routes, state_->timeouts)->accept();
+    std::make_shared<Listener>(state_->io, acceptor, serving)->accept();
   }
   state_->io.run();
 }

@@ -2,10 +2,15 @@
 // The HTTP/1.1 layer of the web server: a listener and one asynchronous
 // session per connection on a single I/O thread, so idle or slow clients
 // cost a socket and a few buffers, never a thread. Handlers that may take
-// long (derivations) run on a thread of their own and post their reply back.
+// long (derivations) run on a bounded pool of threads and post their reply
+// back. Everything a client can send before it is known to hold the token
+// (the head, its framing, the host it names) is judged on the I/O thread.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +23,18 @@ namespace zeran {
 struct Route {
   std::string path;  // exact path; unused for the fallback route
   HttpHandler handler;
-  bool slow = false;  // run off the I/O thread
+  bool slow = false;  // run on the worker pool
+  // Runs on the I/O thread once the head is read, before the body is read
+  // and before "100 Continue" is sent: a reply here is sent instead of
+  // running the handler (the token check).
+  std::function<std::optional<HttpReply>(const HttpRequest&)> screen;
 };
 
 struct RouteTable {
   std::vector<Route> exact;
   Route fallback;  // every other path
+  // Sent at once for a slow request when the worker pool's queue is full.
+  std::function<HttpReply()> busy;
 };
 
 struct ServerTimeouts {
@@ -34,6 +45,16 @@ struct ServerTimeouts {
   std::chrono::milliseconds write{std::chrono::seconds(30)};
   // Between requests on a kept-alive connection.
   std::chrono::milliseconds idle{std::chrono::seconds(120)};
+};
+
+struct ServerLimits {
+  ServerTimeouts timeouts;
+  // Open connections; more are closed as soon as they are accepted.
+  std::size_t maxConnections = 1000;
+  // Threads that run slow requests (at least one), and how many slow
+  // requests may wait for one of them.
+  std::size_t workers = 1;
+  std::size_t maxQueued = 32;
 };
 
 // Where the server listens once listen() has succeeded.
@@ -47,7 +68,7 @@ struct Listening {
 
 class HttpServer {
  public:
-  HttpServer(const RouteTable& routes, const ServerTimeouts& timeouts);
+  HttpServer(const RouteTable& routes, const ServerLimits& limits);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -17,12 +17,19 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
+#include "web/reply_headers.hpp"
+#include "web/web_response.hpp"
 
 namespace zeran {
 
 bool trustProxy = false;
 std::string webMode = "internal";
 std::string listenAddress;
+ServerLimits webServerLimits = [] {
+  ServerLimits limits;
+  limits.workers = 0;
+  return limits;
+}();
 
 namespace {
 
@@ -44,6 +51,26 @@ void restoreDefaultSignals() {
   pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
 }
 
+// Slow requests beyond the queue get this at once rather than a wait with no
+// end in sight.
+HttpReply busyReply() {
+  HttpReply reply;
+  reply.status = 503;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "application/json");
+  reply.body = encodeWebError("Server busy - try again shortly");
+  return reply;
+}
+
+// One worker per derivation slot, so that the slots are kept busy, and one
+// more, so that a quick request (a bip39 phrase) often passes while every
+// slot is taken. A worker count of 0 asks for this.
+ServerLimits limitsForThisMachine() {
+  ServerLimits limits = webServerLimits;
+  if (limits.workers == 0) limits.workers = static_cast<std::size_t>(derivationGate().slots()) + 1;
+  return limits;
+}
+
 }  // namespace
 
 void startWebServer() {
@@ -53,19 +80,20 @@ void startWebServer() {
   if (!token) failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
 
-  // Derivations hold 256 MiB each; the slot count is fixed before serving.
-  derivationGate();
+  // The token is checked on the request head already (screen), before the
+  // body is read; the guard around the handler checks it again.
   static const RouteTable routes{
-      .exact = {Route{"/api/generate", requireToken(handleGenerate), true},
-                Route{"/health", handleHealth, false},
-                Route{std::string(kQrScriptPath), handleQrScript, false}},
-      .fallback = Route{"", requireToken(handleIndex), false},
+      .exact = {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
+                Route{"/health", handleHealth, false, nullptr},
+                Route{std::string(kQrScriptPath), handleQrScript, false, nullptr}},
+      .fallback = Route{"", requireToken(handleIndex), false, refuseWithoutToken},
+      .busy = busyReply,
   };
 
   BindPlan plan = planBind(listenAddress, webMode, trustProxy);
   // Listen before anything is announced: were the port held by another
   // program, the token and the browser would otherwise go to it.
-  static HttpServer server(routes, ServerTimeouts{});
+  static HttpServer server(routes, limitsForThisMachine());
   auto listening = server.listen(plan.bindAddress);
   if (!listening) failStartup("Server error", listening.error());
   // The URLs name the port actually bound (a named or zero port differs

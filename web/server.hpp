@@ -3,11 +3,16 @@
 // line, then calls startWebServer, which never returns.
 #include <string>
 
+#include "web/http_server.hpp"
+
 namespace zeran {
 
 extern bool trustProxy;            // print the proxy lines; no forwarding header is read
 extern std::string webMode;        // "internal" or "external"
 extern std::string listenAddress;  // empty unless --listen was given
+// Time-outs and caps of the server; a worker count of 0 (the default here)
+// means one per derivation slot and one more. Only test builds change them.
+extern ServerLimits webServerLimits;
 
 [[noreturn]] void startWebServer();
 

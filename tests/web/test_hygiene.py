@@ -227,7 +227,7 @@ class FaultTest(unittest.TestCase):
 
     def test_client_leaving_during_a_derivation(self):
         body = json.dumps({"secret": SECRET, "mode": 0, "wordCount": 12}).encode()
-        head = ("POST /api/generate?token=%s HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        head = ("POST /api/generate?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                 "application/json\r\nContent-Length: %d\r\n\r\n"
                 % (self.server.token, len(body))).encode()
         s = socket.create_connection(("127.0.0.1", self.server.port))
@@ -260,7 +260,7 @@ class FaultTest(unittest.TestCase):
 
     def test_huge_request_head(self):
         headers = b"".join(b"X-Pad-%d: %s\r\n" % (i, b"a" * 1000) for i in range(100))
-        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: x\r\n" + headers +
+        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
                           b"\r\n")
         self.assertTrue(re.match(rb"HTTP/1\.1 431 ", reply), reply[:80])
         self.assertServing()

@@ -34,7 +34,7 @@ class StarvationTest(unittest.TestCase):
             self.assertEqual(conn.getresponse().read(), HEALTH)
             idle.append(conn)  # kept alive, never used again
 
-        head = b"GET /health HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"a" * 60
+        head = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + b"a" * 60
         slow = socket.create_connection(("127.0.0.1", self.server.port), timeout=60)
         stop = threading.Event()
         cut_after = []

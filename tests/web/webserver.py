@@ -15,8 +15,11 @@ import threading
 import time
 
 ZERAN = os.environ.get("ZERAN_BINARY", "")
+# The same program with caps (and time-outs) set from the environment.
+ZERAN_LIMITS = os.environ.get("ZERAN_LIMITS_BINARY", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
+HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
 PORT_RE = re.compile(r"http://127\.0\.0\.1:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
@@ -35,9 +38,10 @@ def known_answers(fn):
 class Server:
     """One zeran process. `args` are the command-line options; `tty` runs it
     on a pseudo-terminal (colour on); `browser` puts the fake xdg-open on
-    PATH; `wrapper` is prefixed to the command (e.g. a network namespace)."""
+    PATH; `wrapper` is prefixed to the command (e.g. a network namespace);
+    `binary` replaces the program (e.g. ZERAN_LIMITS)."""
 
-    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None):
+    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None, binary=None):
         self.args = list(args)
         self.port = None
         for i, a in enumerate(self.args):
@@ -63,7 +67,7 @@ class Server:
             "HOME": self.tmp,
         }
         env.update(extra_env or {})
-        cmd = list(wrapper) + [ZERAN] + self.args
+        cmd = list(wrapper) + [binary or ZERAN] + self.args
         self._out = bytearray()
         self._err = bytearray()
         self._lock = threading.Lock()
@@ -166,6 +170,9 @@ class Server:
         for t in self._readers:
             t.join(5)
         return code
+
+    def thread_count(self):
+        return len(os.listdir("/proc/%d/task" % self.proc.pid))
 
     def peak_rss_kib(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
