@@ -552,4 +552,6 @@ void HttpServer::run() {
   state_->io.run();
 }
 
+void HttpServer::stop() { state_->io.stop(); }
+
 }  // namespace zeran

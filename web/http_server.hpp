@@ -81,8 +81,13 @@ class HttpServer {
   // every address. Errors read "listen tcp <address>: <step>: <reason>".
   Result<Listening> listen(std::string_view bindAddress);
 
-  // Serves on the calling thread.
+  // Serves on the calling thread until stop() is called.
   void run();
+
+  // From any thread: run() returns soon after. Requests under way are
+  // dropped, except the slow ones already running, which the destructor
+  // waits for.
+  void stop();
 
  private:
   struct State;

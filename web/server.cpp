@@ -1,10 +1,6 @@
 #include "web/server.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/wordlist.hpp"
@@ -18,6 +14,7 @@
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
 #include "web/reply_headers.hpp"
+#include "web/stop_signals.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
@@ -33,22 +30,10 @@ ServerLimits webServerLimits = [] {
 
 namespace {
 
-[[noreturn]] void failStartup(std::string_view what, const Error& err) {
+int failStartup(std::string_view what, const Error& err) {
   const std::string line = "❌ " + std::string(what) + ": " + err.message() + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-  std::exit(1);
-}
-
-// The server installs no interrupt handling of its own: Ctrl+C and other
-// terminating signals end it by their default action, even if an earlier
-// step of the process blocked them.
-void restoreDefaultSignals() {
-  sigset_t terminating;
-  sigemptyset(&terminating);
-  sigaddset(&terminating, SIGINT);
-  sigaddset(&terminating, SIGTERM);
-  sigaddset(&terminating, SIGHUP);
-  pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
+  return 1;
 }
 
 // Slow requests beyond the queue get this at once rather than a wait with no
@@ -73,16 +58,15 @@ ServerLimits limitsForThisMachine() {
 
 }  // namespace
 
-void startWebServer() {
-  restoreDefaultSignals();
-  if (auto err = loadWordlist()) failStartup("Failed to load wordlist", *err);
+int startWebServer() {
+  if (auto err = loadWordlist()) return failStartup("Failed to load wordlist", *err);
   auto token = generateWebToken();
-  if (!token) failStartup("Failed to generate access token", token.error());
+  if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
 
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.
-  static const RouteTable routes{
+  const RouteTable routes{
       .exact = {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
                 Route{"/health", handleHealth, false, nullptr},
                 Route{std::string(kQrScriptPath), handleQrScript, false, nullptr}},
@@ -93,12 +77,14 @@ void startWebServer() {
   BindPlan plan = planBind(listenAddress, webMode, trustProxy);
   // Listen before anything is announced: were the port held by another
   // program, the token and the browser would otherwise go to it.
-  static HttpServer server(routes, limitsForThisMachine());
+  HttpServer server(routes, limitsForThisMachine());
   auto listening = server.listen(plan.bindAddress);
-  if (!listening) failStartup("Server error", listening.error());
+  if (!listening) return failStartup("Server error", listening.error());
   // The URLs name the port actually bound (a named or zero port differs
   // from the text), so that each of them reaches this server.
   plan.displayPort = listening->port;
+  // Before the browser's reaper and the workers start.
+  StopOnSignals stopOnSignals([&server] { server.stop(); });
 
   if (trustProxy) {
     printColored("   🔓 Running in trust proxy mode - X-Forwarded-For trusted\n", colorYellow);
@@ -107,7 +93,7 @@ void startWebServer() {
     printColored("   🔒 Forced localhost only (secure behind reverse proxy)\n", colorGreen);
   }
   const std::vector<std::string> localIPs = getLocalIPs();
-  printBanner(plan, localIPs, accessToken, trustProxy);
+  printConnectionBanner(plan, localIPs, accessToken, trustProxy);
 
   const std::string url = "http://" + listening->browserHost + ":" +
                           std::to_string(listening->port) + "/?token=" + accessToken;
@@ -115,7 +101,8 @@ void startWebServer() {
   writeRaw("   ⌨️  Press Ctrl+C to exit the server\n\n");
 
   server.run();
-  failStartup("Server error", Error("server stopped"));
+  // Stopped by a signal: like an interrupted terminal command.
+  return 1;
 }
 
 }  // namespace zeran

@@ -1,8 +1,10 @@
-// The program with the web server's caps taken from the environment, for
-// the tests that must see them bite without opening a thousand connections
-// or queueing sixteen derivations: ZERAN_TEST_WEB_MAX_CONNECTIONS,
-// ZERAN_TEST_WEB_WORKERS and ZERAN_TEST_WEB_MAX_QUEUED. The shipped binary
-// has no such settings.
+// The program with the web server's time-outs and caps taken from the
+// environment, for the tests that must see them bite without waiting half a
+// minute, opening a thousand connections or queueing dozens of derivations:
+// ZERAN_TEST_WEB_READ_MS, ZERAN_TEST_WEB_WRITE_MS, ZERAN_TEST_WEB_IDLE_MS,
+// ZERAN_TEST_WEB_MAX_CONNECTIONS, ZERAN_TEST_WEB_WORKERS and
+// ZERAN_TEST_WEB_MAX_QUEUED. The shipped binary has no such settings.
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,20 @@ void setFromEnvironment(const char* name, std::size_t& value) {
   if (const char* text = std::getenv(name)) value = std::strtoull(text, nullptr, 10);
 }
 
+void setFromEnvironment(const char* name, std::chrono::milliseconds& value) {
+  if (const char* text = std::getenv(name)) {
+    value = std::chrono::milliseconds(std::strtoll(text, nullptr, 10));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   zeran::guardProcess();
   zeran::ServerLimits& limits = zeran::webServerLimits;
+  setFromEnvironment("ZERAN_TEST_WEB_READ_MS", limits.timeouts.read);
+  setFromEnvironment("ZERAN_TEST_WEB_WRITE_MS", limits.timeouts.write);
+  setFromEnvironment("ZERAN_TEST_WEB_IDLE_MS", limits.timeouts.idle);
   setFromEnvironment("ZERAN_TEST_WEB_MAX_CONNECTIONS", limits.maxConnections);
   setFromEnvironment("ZERAN_TEST_WEB_WORKERS", limits.workers);
   setFromEnvironment("ZERAN_TEST_WEB_MAX_QUEUED", limits.maxQueued);

@@ -41,7 +41,8 @@ class Server:
     PATH; `wrapper` is prefixed to the command (e.g. a network namespace);
     `binary` replaces the program (e.g. ZERAN_LIMITS)."""
 
-    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None, binary=None):
+    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None, binary=None,
+                 preexec=None):
         self.args = list(args)
         self.port = None
         for i, a in enumerate(self.args):
@@ -74,13 +75,13 @@ class Server:
         if tty:
             master, slave = pty.openpty()
             self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                         env=env, close_fds=True)
+                                         env=env, close_fds=True, preexec_fn=preexec)
             os.close(slave)
             self._readers = [threading.Thread(target=self._pump_fd, args=(master, self._out),
                                               daemon=True)]
         else:
             self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                         stderr=subprocess.PIPE, env=env)
+                                         stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
             self._readers = [threading.Thread(target=self._pump_fd,
                                               args=(self.proc.stdout.fileno(), self._out),
                                               daemon=True)]
