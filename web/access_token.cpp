@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "engine/crypto.hpp"
-#include "web/reply_headers.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
@@ -34,12 +33,7 @@ bool hasValidToken(const HttpRequest& request) {
 
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
   if (hasValidToken(request)) return std::nullopt;
-  HttpReply reply;
-  reply.status = 401;
-  addCommonHeaders(reply);
-  reply.set("Content-Type", "application/json");
-  reply.body = encodeWebError("Unauthorized");
-  return reply;
+  return webErrorReply(401, "Unauthorized");
 }
 
 HttpHandler requireToken(HttpHandler handler) {

@@ -13,7 +13,6 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
-#include "web/reply_headers.hpp"
 #include "web/stop_signals.hpp"
 #include "web/web_response.hpp"
 
@@ -38,14 +37,7 @@ int failStartup(std::string_view what, const Error& err) {
 
 // Slow requests beyond the queue get this at once rather than a wait with no
 // end in sight.
-HttpReply busyReply() {
-  HttpReply reply;
-  reply.status = 503;
-  addCommonHeaders(reply);
-  reply.set("Content-Type", "application/json");
-  reply.body = encodeWebError("Server busy - try again shortly");
-  return reply;
-}
+HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
 
 // One worker per derivation slot, so that the slots are kept busy, and one
 // more, so that a quick request (a bip39 phrase) often passes while every

@@ -51,15 +51,7 @@ def post(target, headers, body=b""):
             b"\r\n" + body)
 
 
-class FramingTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = webserver.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class FramingTest(webserver.SharedServerTest):
     def test_framing_table(self):
         port = self.server.port
         host = b"Host: 127.0.0.1"
@@ -167,17 +159,9 @@ class HostTest(unittest.TestCase):
         self.assertNotIn("skipped", run.stderr)
 
 
-class UnauthenticatedTest(unittest.TestCase):
+class UnauthenticatedTest(webserver.SharedServerTest):
     """Without the token a request is answered on the I/O thread from its
     head: no thread, no body read, no invitation to send one."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = webserver.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
 
     def test_no_thread_growth_in_a_burst(self):
         server = self.server

@@ -211,15 +211,7 @@ class LoadTest(unittest.TestCase):
                 self.assertLess(peak, (os.cpu_count() * 256 + 128) * 1024)
 
 
-class FaultTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = webserver.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class FaultTest(webserver.SharedServerTest):
     def assertServing(self):
         self.assertIsNone(self.server.proc.poll(), "the server died")
         status, _, body = self.server.request("GET", "/health", timeout=30)

@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 ZERAN = os.environ.get("ZERAN_BINARY", "")
 # The same program with caps (and time-outs) set from the environment.
@@ -228,3 +229,15 @@ def start(*args, **kwargs):
     except Exception:
         server.stop()
         raise
+
+
+class SharedServerTest(unittest.TestCase):
+    """One ready server for every test of the class, as `self.server`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
