@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "engine/crypto.hpp"
-#include "web/reply_headers.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
@@ -32,15 +31,15 @@ bool hasValidToken(const HttpRequest& request) {
   return constantTimeEquals(asBytes(presented), asBytes(accessToken));
 }
 
+std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
+  if (hasValidToken(request)) return std::nullopt;
+  return webErrorReply(401, "Unauthorized");
+}
+
 HttpHandler requireToken(HttpHandler handler) {
   return [handler = std::move(handler)](const HttpRequest& request) {
-    if (hasValidToken(request)) return handler(request);
-    HttpReply reply;
-    reply.status = 401;
-    addCommonHeaders(reply);
-    reply.set("Content-Type", "application/json");
-    reply.body = encodeWebError("Unauthorized");
-    return reply;
+    if (auto refusal = refuseWithoutToken(request)) return std::move(*refusal);
+    return handler(request);
   };
 }
 

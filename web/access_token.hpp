@@ -2,6 +2,7 @@
 // The access token: the only access control of the web server. Every start
 // makes a new one; it leaves the process only inside the banner's URLs, the
 // URL handed to the browser and the served page.
+#include <optional>
 #include <string>
 
 #include "engine/error.hpp"
@@ -22,6 +23,11 @@ Result<std::string> generateWebToken();
 // right header is refused. Equal length, then a comparison whose time does
 // not depend on where the texts differ.
 bool hasValidToken(const HttpRequest& request);
+
+// The guard's test on its own, for a request head whose body is not read
+// yet: the 401 reply with the unauthorized reply when the request lacks the
+// token, nothing when it carries it.
+std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request);
 
 // The guard: runs `handler` only for requests that carry the token, and
 // answers the others with 401 and the unauthorized reply.

@@ -18,8 +18,8 @@ std::string urlLine(std::string_view host, long long port, std::string_view toke
 
 }  // namespace
 
-void printBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,
-                 std::string_view token, bool trustProxy) {
+void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,
+                           std::string_view token, bool trustProxy) {
   writeRaw("\n");
   printColored("🌐 WEB GUI STARTED\n", colorCyan);
   writeRaw(rule());

@@ -11,7 +11,7 @@ namespace zeran {
 // Lists the access URLs (the local addresses first when the server is
 // reachable from other machines) and, for an external server without a
 // proxy in front, the security warning.
-void printBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,
-                 std::string_view token, bool trustProxy);
+void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,
+                           std::string_view token, bool trustProxy);
 
 }  // namespace zeran

@@ -2,21 +2,26 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "engine/secret.hpp"
 #include "web/bind_plan.hpp"
 #include "web/reply_headers.hpp"
+#include "web/request_checks.hpp"
+#include "web/worker_pool.hpp"
 
 namespace zeran {
 namespace {
@@ -95,10 +100,30 @@ bool isParseError(const beast::error_code& ec) {
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// What every session shares; it outlives them all.
+struct Serving {
+  Serving(const RouteTable& routeTable, const ServerLimits& serverLimits)
+      : routes(routeTable), limits(serverLimits), timeouts(limits.timeouts) {}
+
+  const RouteTable& routes;
+  const ServerLimits limits;
+  const ServerTimeouts& timeouts;
+  bool loopbackOnly = true;
+  std::atomic<std::size_t> connections{0};
+  std::unique_ptr<WorkerPool> pool;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const RouteTable& routes, const ServerTimeouts& timeouts)
-      : stream_(std::move(socket)), routes_(routes), timeouts_(timeouts) {}
+  Session(tcp::socket socket, Serving& serving)
+      : stream_(std::move(socket)), serving_(serving), timeouts_(serving.timeouts) {
+    ++serving_.connections;
+    beast::error_code ec;
+    port_ = stream_.socket().local_endpoint(ec).port();
+  }
+  ~Session() { --serving_.connections; }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   void start() {
     stream_.expires_after(timeouts_.read);
@@ -146,6 +171,13 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = head.version();
     keepAlive_ = head.keep_alive();
     isHead_ = head.method() == http::verb::head;
+    if (headProblem(request_, {version_, serving_.loopbackOnly, port_})) {
+      return refuseHead(plainTextError(400, "Bad Request"));
+    }
+    route_ = &routeFor(requestPath(request_.target));
+    if (route_->screen) {
+      if (auto refusal = route_->screen(request_)) return refuseHead(std::move(*refusal));
+    }
     if (tooLarge) return refuseBody();
     if (parser_->is_done()) return dispatch();
     if (beast::iequals(head[http::field::expect], "100-continue")) {
@@ -171,6 +203,16 @@ class Session : public std::enable_shared_from_this<Session> {
                      });
   }
 
+  // Answered from the head alone; whatever the client sends after it is
+  // never read as a request.
+  void refuseHead(HttpReply reply) {
+    parser_.reset();
+    request_ = HttpRequest{};
+    keepAlive_ = false;
+    unreadInput_ = true;
+    writeReply(std::move(reply));
+  }
+
   // The body is over the limit: the handler sees the request without it, and
   // the connection closes after the reply since the rest was never read.
   void refuseBody() {
@@ -193,10 +235,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   const Route& routeFor(const std::string& path) const {
-    for (const Route& route : routes_.exact) {
+    for (const Route& route : serving_.routes.exact) {
       if (route.path == path) return route;
     }
-    return routes_.fallback;
+    return serving_.routes.fallback;
   }
 
   void dispatch() {
@@ -204,7 +246,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // Reallocating gives the storage that held the body back to the wiping
     // allocator; bytes of a next request already received are kept.
     buffer_.shrink_to_fit();
-    const Route& route = routeFor(requestPath(request_.target));
+    const Route& route = *route_;
     // A handler's own time does not count against the write time-out.
     stream_.expires_never();
     if (!route.slow) {
@@ -214,18 +256,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto request = std::make_shared<HttpRequest>(std::move(request_));
     request_ = HttpRequest{};
-    try {
-      std::thread([self = shared_from_this(), request, &route]() mutable {
-        auto reply = std::make_shared<HttpReply>(route.handler(*request));
-        // The secret is wiped before the reply leaves.
-        request.reset();
-        net::post(self->stream_.get_executor(),
-                  [self, reply] { self->writeReply(std::move(*reply)); });
-      }).detach();
-    } catch (const std::system_error&) {
-      keepAlive_ = false;
-      writeReply(plainTextError(503, "Service Unavailable"));
-    }
+    std::function<void()> job = [self = shared_from_this(), request, &route]() mutable {
+      auto reply = std::make_shared<HttpReply>(route.handler(*request));
+      // The secret is wiped before the reply leaves.
+      request.reset();
+      net::post(self->stream_.get_executor(),
+                [self, reply] { self->writeReply(std::move(*reply)); });
+    };
+    if (!serving_.pool->trySubmit(job)) writeReply(serving_.routes.busy());
   }
 
   void writeReply(HttpReply reply) {
@@ -273,8 +311,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  const RouteTable& routes_;
+  Serving& serving_;
   const ServerTimeouts& timeouts_;
+  std::uint16_t port_ = 0;
+  const Route* route_ = nullptr;
   Buffer buffer_;
   std::optional<Parser> parser_;
   HttpRequest request_;
@@ -287,31 +327,70 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t drained_ = 0;
 };
 
+// Accepts with accept4 on a ready listening socket rather than through the
+// accept call of the I/O library: some platforms' system-call filters (an
+// Android app's among them) allow only accept4.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& io, tcp::acceptor acceptor, const RouteTable& routes,
-           const ServerTimeouts& timeouts)
-      : io_(io), acceptor_(std::move(acceptor)), routes_(routes), timeouts_(timeouts), retry_(io) {}
+  Listener(net::io_context& io, tcp::acceptor& acceptor, Serving& serving)
+      : io_(io), acceptor_(acceptor), serving_(serving), retry_(io) {}
 
   void accept() {
-    acceptor_.async_accept(
-        io_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-          if (!ec) {
-            std::make_shared<Session>(std::move(socket), self->routes_, self->timeouts_)->start();
-            return self->accept();
-          }
-          // Out of descriptors or a connection that vanished: wait a moment and
-          // keep serving.
-          self->retry_.expires_after(std::chrono::milliseconds(100));
-          self->retry_.async_wait([self](beast::error_code) { self->accept(); });
-        });
+    acceptor_.async_wait(tcp::acceptor::wait_read,
+                         [self = shared_from_this()](beast::error_code ec) {
+                           if (ec == net::error::operation_aborted) return;
+                           if (ec) return self->retryLater();
+                           self->acceptPending();
+                         });
   }
 
  private:
+  void acceptPending() {
+    // A bounded batch, so that a flood of connections cannot hold the I/O
+    // thread away from the sessions already open.
+    for (int i = 0; i < 64; ++i) {
+      const int fd =
+          ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors or memory: wait a moment and keep serving.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          return retryLater();
+        }
+        // Nothing pending (or a connection that vanished): wait again.
+        return accept();
+      }
+      startSession(fd);
+    }
+    net::post(io_, [self = shared_from_this()] { self->acceptPending(); });
+  }
+
+  void startSession(int fd) {
+    // Beyond the cap a connection costs nothing but the accept.
+    if (serving_.connections >= serving_.limits.maxConnections) {
+      ::close(fd);
+      return;
+    }
+    beast::error_code ec;
+    tcp::socket socket(io_);
+    socket.assign(acceptor_.local_endpoint(ec).protocol(), fd, ec);
+    if (ec) {
+      ::close(fd);
+      return;
+    }
+    std::make_shared<Session>(std::move(socket), serving_)->start();
+  }
+
+  void retryLater() {
+    retry_.expires_after(std::chrono::milliseconds(100));
+    retry_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec != net::error::operation_aborted) self->accept();
+    });
+  }
+
   net::io_context& io_;
-  tcp::acceptor acceptor_;
-  const RouteTable& routes_;
-  const ServerTimeouts& timeouts_;
+  tcp::acceptor& acceptor_;
+  Serving& serving_;
   net::steady_timer retry_;
 };
 
@@ -364,28 +443,115 @@ Result<tcp::endpoint> resolveBindAddress(std::string_view address) {
   return endpoint;
 }
 
+std::string endpointText(const tcp::endpoint& endpoint) {
+  const std::string host = endpoint.address().to_string();
+  return (endpoint.address().is_v6() ? "[" + host + "]" : host) + ":" +
+         std::to_string(endpoint.port());
+}
+
+// The loopback address of the other family, which "localhost" may name as
+// well; the IPv4 wildcard covers 127.0.0.1 but not [::1].
+std::optional<tcp::endpoint> companionOf(const tcp::endpoint& primary, std::uint16_t port) {
+  const net::ip::address address = primary.address();
+  if (address.is_v4() && (address.is_loopback() || address.is_unspecified())) {
+    return tcp::endpoint(net::ip::address_v6::loopback(), port);
+  }
+  if (address.is_v6() && address.is_loopback()) {
+    return tcp::endpoint(net::ip::address_v4::loopback(), port);
+  }
+  return std::nullopt;
+}
+
+std::string browserHostFor(const tcp::endpoint& primary) {
+  const net::ip::address address = primary.address();
+  if (address.is_unspecified()) return address.is_v4() ? "127.0.0.1" : "[::1]";
+  return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+}
+
+// One listening socket; `step` names the call that failed.
+tcp::acceptor openAcceptor(net::io_context& io, const tcp::endpoint& endpoint,
+                           beast::error_code& ec, std::string& step) {
+  tcp::acceptor acceptor(io);
+  step = "socket";
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return acceptor;
+  acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (endpoint.address().is_v6()) acceptor.set_option(net::ip::v6_only(true), ec);
+  step = "bind";
+  acceptor.bind(endpoint, ec);
+  if (ec) return acceptor;
+  step = "listen";
+  acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return acceptor;
+  acceptor.native_non_blocking(true, ec);
+  return acceptor;
+}
+
+bool systemLacks(const beast::error_code& ec) {
+  return ec == net::error::address_family_not_supported || ec == std::errc::address_not_available;
+}
+
 }  // namespace
 
-Error serveHttp(std::string_view bindAddress, const RouteTable& routes,
-                const ServerTimeouts& timeouts) {
+// Torn down in this order: the pool (its queued jobs dropped, the running
+// ones finished, their replies posted to the I/O context), the listeners,
+// the I/O context with every session still open, and last what the
+// sessions share.
+struct HttpServer::State {
+  State(const RouteTable& routes, const ServerLimits& limits) : serving(routes, limits) {}
+
+  Serving serving;
+  net::io_context io{1};
+  std::vector<tcp::acceptor> acceptors;
+};
+
+HttpServer::HttpServer(const RouteTable& routes, const ServerLimits& limits)
+    : state_(std::make_unique<State>(routes, limits)) {}
+
+HttpServer::~HttpServer() { state_->serving.pool.reset(); }
+
+Result<Listening> HttpServer::listen(std::string_view bindAddress) {
   auto endpoint = resolveBindAddress(bindAddress);
-  if (!endpoint) return endpoint.error();
+  if (!endpoint) return std::unexpected(endpoint.error());
   const std::string prefix = "listen tcp " + std::string(bindAddress) + ": ";
-
-  net::io_context io(1);
-  tcp::acceptor acceptor(io);
-  beast::error_code ec;
-  acceptor.open(endpoint->protocol(), ec);
-  if (ec) return Error(prefix + "socket: " + lowerFirst(ec.message()));
-  acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  acceptor.bind(*endpoint, ec);
-  if (ec) return Error(prefix + "bind: " + lowerFirst(ec.message()));
-  acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) return Error(prefix + "listen: " + lowerFirst(ec.message()));
-
-  std::make_shared<Listener>(io, std::move(acceptor), routes, timeouts)->accept();
-  io.run();
-  return Error("server stopped");
+  // With port 0 the companion may find the picked port taken; pick again.
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    state_->acceptors.clear();
+    beast::error_code ec;
+    std::string step;
+    tcp::acceptor primary = openAcceptor(state_->io, *endpoint, ec, step);
+    if (ec) return fail(prefix + step + ": " + lowerFirst(ec.message()));
+    const std::uint16_t port = primary.local_endpoint().port();
+    state_->acceptors.push_back(std::move(primary));
+    const auto companion = companionOf(*endpoint, port);
+    if (companion) {
+      tcp::acceptor second = openAcceptor(state_->io, *companion, ec, step);
+      if (!ec) {
+        state_->acceptors.push_back(std::move(second));
+      } else if (!systemLacks(ec)) {
+        if (endpoint->port() == 0 && ec == net::error::address_in_use && attempt < kAttempts) {
+          continue;
+        }
+        state_->acceptors.clear();
+        return fail("listen tcp " + endpointText(*companion) + ": " + step + ": " +
+                    lowerFirst(ec.message()));
+      }
+    }
+    state_->serving.loopbackOnly = endpoint->address().is_loopback();
+    return Listening{port, browserHostFor(*endpoint)};
+  }
 }
+
+void HttpServer::run() {
+  Serving& serving = state_->serving;
+  serving.pool = std::make_unique<WorkerPool>(serving.limits.workers, serving.limits.maxQueued);
+  for (tcp::acceptor& acceptor : state_->acceptors) {
+    std::make_shared<Listener>(state_->io, acceptor, serving)->accept();
+  }
+  state_->io.run();
+}
+
+void HttpServer::stop() { state_->io.stop(); }
 
 }  // namespace zeran

@@ -2,8 +2,15 @@
 // The HTTP/1.1 layer of the web server: a listener and one asynchronous
 // session per connection on a single I/O thread, so idle or slow clients
 // cost a socket and a few buffers, never a thread. Handlers that may take
-// long (derivations) run on a thread of their own and post their reply back.
+// long (derivations) run on a bounded pool of threads and post their reply
+// back. Everything a client can send before it is known to hold the token
+// (the head, its framing, the host it names) is judged on the I/O thread.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,28 +23,75 @@ namespace zeran {
 struct Route {
   std::string path;  // exact path; unused for the fallback route
   HttpHandler handler;
-  bool slow = false;  // run off the I/O thread
+  bool slow = false;  // run on the worker pool
+  // Runs on the I/O thread once the head is read, before the body is read
+  // and before "100 Continue" is sent: a reply here is sent instead of
+  // running the handler (the token check).
+  std::function<std::optional<HttpReply>(const HttpRequest&)> screen;
 };
 
 struct RouteTable {
   std::vector<Route> exact;
   Route fallback;  // every other path
+  // Sent at once for a slow request when the worker pool's queue is full.
+  std::function<HttpReply()> busy;
 };
 
 struct ServerTimeouts {
   // Whole request, head and body, from its first byte (or from the accept).
-  std::chrono::seconds read{30};
+  std::chrono::milliseconds read{std::chrono::seconds(30)};
   // From the moment the reply is ready until it is written; the time a slow
   // handler takes does not count.
-  std::chrono::seconds write{30};
+  std::chrono::milliseconds write{std::chrono::seconds(30)};
   // Between requests on a kept-alive connection.
-  std::chrono::seconds idle{120};
+  std::chrono::milliseconds idle{std::chrono::seconds(120)};
 };
 
-// Binds to host:port and serves until the listener fails. Returns only with
-// the error that stopped it (the address has no port, cannot be resolved, or
-// cannot be bound).
-Error serveHttp(std::string_view bindAddress, const RouteTable& routes,
-                const ServerTimeouts& timeouts = {});
+struct ServerLimits {
+  ServerTimeouts timeouts;
+  // Open connections; more are closed as soon as they are accepted.
+  std::size_t maxConnections = 1000;
+  // Threads that run slow requests (at least one), and how many slow
+  // requests may wait for one of them.
+  std::size_t workers = 1;
+  std::size_t maxQueued = 32;
+};
+
+// Where the server listens once listen() has succeeded.
+struct Listening {
+  std::uint16_t port = 0;  // the same on every address
+  // A host that reaches this server, for the URL given to the browser: the
+  // IPv4 loopback address when it is served, else the bound address ("[::1]"
+  // for IPv6).
+  std::string browserHost;
+};
+
+class HttpServer {
+ public:
+  HttpServer(const RouteTable& routes, const ServerLimits& limits);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens on host:port. A loopback address brings the other
+  // family's loopback address with the same port (and the IPv4 wildcard
+  // brings [::1]), so that "localhost" reaches this server whichever family
+  // a client tries first; an address the system lacks is passed over, one
+  // held by another program is an error. Port 0 picks a free port shared by
+  // every address. Errors read "listen tcp <address>: <step>: <reason>".
+  Result<Listening> listen(std::string_view bindAddress);
+
+  // Serves on the calling thread until stop() is called.
+  void run();
+
+  // From any thread: run() returns soon after. Requests under way are
+  // dropped, except the slow ones already running, which the destructor
+  // waits for.
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zeran

@@ -1,12 +1,7 @@
 #include "web/server.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "engine/wordlist.hpp"
 #include "terminal/output.hpp"
@@ -18,75 +13,88 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
+#include "web/stop_signals.hpp"
+#include "web/web_response.hpp"
 
 namespace zeran {
 
 bool trustProxy = false;
 std::string webMode = "internal";
 std::string listenAddress;
+ServerLimits webServerLimits = [] {
+  ServerLimits limits;
+  limits.workers = 0;
+  return limits;
+}();
 
 namespace {
 
-[[noreturn]] void failStartup(std::string_view what, const Error& err) {
+int failStartup(std::string_view what, const Error& err) {
   const std::string line = "❌ " + std::string(what) + ": " + err.message() + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-  std::exit(1);
+  return 1;
 }
 
-// The server installs no interrupt handling of its own: Ctrl+C and other
-// terminating signals end it by their default action, even if an earlier
-// step of the process blocked them.
-void restoreDefaultSignals() {
-  sigset_t terminating;
-  sigemptyset(&terminating);
-  sigaddset(&terminating, SIGINT);
-  sigaddset(&terminating, SIGTERM);
-  sigaddset(&terminating, SIGHUP);
-  pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
+// Slow requests beyond the queue get this at once rather than a wait with no
+// end in sight.
+HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
+
+// One worker per derivation slot, so that the slots are kept busy, and one
+// more, so that a quick request (a bip39 phrase) often passes while every
+// slot is taken. A worker count of 0 asks for this.
+ServerLimits limitsForThisMachine() {
+  ServerLimits limits = webServerLimits;
+  if (limits.workers == 0) limits.workers = static_cast<std::size_t>(derivationGate().slots()) + 1;
+  return limits;
 }
 
 }  // namespace
 
-void startWebServer() {
-  restoreDefaultSignals();
-  if (auto err = loadWordlist()) failStartup("Failed to load wordlist", *err);
+int startWebServer() {
+  if (auto err = loadWordlist()) return failStartup("Failed to load wordlist", *err);
   auto token = generateWebToken();
-  if (!token) failStartup("Failed to generate access token", token.error());
+  if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
+
+  // The token is checked on the request head already (screen), before the
+  // body is read; the guard around the handler checks it again.
+  const RouteTable routes{
+      .exact = {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
+                Route{"/health", handleHealth, false, nullptr},
+                Route{std::string(kQrScriptPath), handleQrScript, false, nullptr}},
+      .fallback = Route{"", requireToken(handleIndex), false, refuseWithoutToken},
+      .busy = busyReply,
+  };
+
+  BindPlan plan = planBind(listenAddress, webMode, trustProxy);
+  // Listen before anything is announced: were the port held by another
+  // program, the token and the browser would otherwise go to it.
+  HttpServer server(routes, limitsForThisMachine());
+  auto listening = server.listen(plan.bindAddress);
+  if (!listening) return failStartup("Server error", listening.error());
+  // The URLs name the port actually bound (a named or zero port differs
+  // from the text), so that each of them reaches this server.
+  plan.displayPort = listening->port;
+  // Before the browser's reaper and the workers start.
+  StopOnSignals stopOnSignals([&server] { server.stop(); });
 
   if (trustProxy) {
     printColored("   🔓 Running in trust proxy mode - X-Forwarded-For trusted\n", colorYellow);
   }
-
-  // Derivations hold 256 MiB each; the slot count is fixed before serving.
-  derivationGate();
-  static const RouteTable routes{
-      .exact = {Route{"/api/generate", requireToken(handleGenerate), true},
-                Route{"/health", handleHealth, false},
-                Route{std::string(kQrScriptPath), handleQrScript, false}},
-      .fallback = Route{"", requireToken(handleIndex), false},
-  };
-
-  const BindPlan plan = planBind(listenAddress, webMode, trustProxy);
   if (plan.forcedLocalhost) {
     printColored("   🔒 Forced localhost only (secure behind reverse proxy)\n", colorGreen);
   }
   const std::vector<std::string> localIPs = getLocalIPs();
-  printBanner(plan, localIPs, accessToken, trustProxy);
+  printConnectionBanner(plan, localIPs, accessToken, trustProxy);
 
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(plan.displayPort) + "/?token=" + accessToken;
+  const std::string url = "http://" + listening->browserHost + ":" +
+                          std::to_string(listening->port) + "/?token=" + accessToken;
   if (openBrowser(url)) writeRaw("   ⚠️  Could not auto-open browser\n");
   writeRaw("   ⌨️  Press Ctrl+C to exit the server\n\n");
 
-  std::thread([bindAddress = plan.bindAddress] {
-    const Error err = serveHttp(bindAddress, routes);
-    const std::string line = "❌ Server error: " + err.message() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    // Other threads may still run; leave without running destructors.
-    std::_Exit(1);
-  }).detach();
-  for (;;) pause();
+  server.run();
+  // Stopped by a signal: like an interrupted terminal command.
+  return 1;
 }
 
 }  // namespace zeran

@@ -10,7 +10,8 @@
 namespace zeran {
 namespace {
 
-// Deeper nesting inside ignored members is refused rather than followed.
+// Objects and arrays nested deeper than this, the body's own object counted,
+// are refused rather than followed (the common limit of JSON decoders).
 constexpr std::size_t kMaxDepth = 10000;
 
 void appendCodePoint(SecretText& out, char32_t cp) {
@@ -306,7 +307,8 @@ class Decoder {
       if (atEnd()) return Error("invalid json");
       const char c = peek();
       if (c == '{' || c == '[') {
-        if (open.size() >= kMaxDepth) return Error("nesting too deep");
+        // The body's own object is the first level.
+        if (1 + open.size() >= kMaxDepth) return Error("nesting too deep");
         open.push_back(c);
         ++pos_;
         skipSpace();

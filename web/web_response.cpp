@@ -1,6 +1,7 @@
 #include "web/web_response.hpp"
 
 #include "engine/unicode.hpp"
+#include "web/reply_headers.hpp"
 
 namespace zeran {
 
@@ -66,6 +67,15 @@ SecretText encodeWebError(std::string_view error) {
   WebResponse response;
   response.Error = std::string(error);
   return encodeWebResponse(response);
+}
+
+HttpReply webErrorReply(unsigned status, std::string_view error) {
+  HttpReply reply;
+  reply.status = status;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "application/json");
+  reply.body = encodeWebError(error);
+  return reply;
 }
 
 }  // namespace zeran

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/secret.hpp"
+#include "web/http_message.hpp"
 
 namespace zeran {
 
@@ -22,6 +23,10 @@ SecretText encodeWebResponse(const WebResponse& response);
 
 // A reply with Success false and the given error text.
 SecretText encodeWebError(std::string_view error);
+
+// A reply with the given status, "Content-Type: application/json", the
+// common headers and encodeWebError(error) as its body.
+HttpReply webErrorReply(unsigned status, std::string_view error);
 
 // Appends `text` as a JSON string (quotes included) with the escaping above.
 void appendJsonString(SecretText& out, std::string_view text);

@@ -106,7 +106,7 @@ int runZeran(std::span<const std::string_view> args) {
   if (web.serve) {
     webMode = std::string(web.webMode);
     listenAddress = std::string(web.listenAddress);
-    startWebServer();
+    return startWebServer();
   }
 
   if (auto err = loadWordlist()) {

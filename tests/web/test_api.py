@@ -196,7 +196,7 @@ class ApiTest(unittest.TestCase):
             return received
 
     def post_head(self, extra):
-        return ("POST /api/generate?token=%s HTTP/1.1\r\nHost: x\r\n%s\r\n"
+        return ("POST /api/generate?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s\r\n"
                 % (self.token, extra)).encode()
 
     def test_body_limit(self):
@@ -246,7 +246,7 @@ class ApiTest(unittest.TestCase):
             self.assertTrue(reply.endswith(error_reply("secret must be at least 8 characters")))
 
     def test_malformed_requests_do_not_stop_the_server(self):
-        for data in (b"NONSENSE\r\n\r\n", b"GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n",
+        for data in (b"NONSENSE\r\n\r\n", b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nBad Header\r\n\r\n",
                      b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n", b"POST /api/gen"):
             with self.subTest(data[:30]):
                 self.raw_exchange(data, read_timeout=2)

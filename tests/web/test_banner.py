@@ -148,10 +148,46 @@ class BannerTest(unittest.TestCase):
             ips = listed_local_ips(banner, port)
             self.assertEqual(banner, expected_banner(address, port, server.token, ips, True,
                                                      False, False, True))
-            conn = http.client.HTTPConnection("::1", port, timeout=10)
-            conn.request("GET", "/health")
-            self.assertEqual(conn.getresponse().status, 200)
-            conn.close()
+            # The browser goes to the address bound, not to 127.0.0.1.
+            self.assertEqual(server.opened(),
+                             ["http://[::1]:%d/?token=%s" % (port, server.token)])
+
+    def test_both_loopback_families_reach_the_server(self):
+        """"localhost" may resolve to either family: whichever loopback
+        address the server is given, the other one with the same port leads
+        to it too, never to another program."""
+        if not ipv6_loopback_available():
+            self.skipTest("no IPv6 loopback on this machine")
+        for host in ("127.0.0.1", "[::1]", "localhost"):
+            with self.subTest(host):
+                port = free_port()
+                with Server("--listen", "%s:%d" % (host, port)) as server:
+                    server.wait_banner()
+                    self.tokens.append(server.token)
+                    for family, address in ((socket.AF_INET, "127.0.0.1"),
+                                            (socket.AF_INET6, "::1")):
+                        with socket.create_connection((address, port), timeout=10) as s:
+                            s.sendall(b"GET /health HTTP/1.1\r\nHost: localhost\r\n"
+                                      b"Connection: close\r\n\r\n")
+                            self.assertTrue(s.recv(4096).startswith(b"HTTP/1.1 200 "), address)
+
+    def test_announced_token_works_at_once(self):
+        """The banner is printed only once every address listens: a client
+        that connects the moment it sees the token is served, every time."""
+        for attempt in range(5):
+            with self.subTest(attempt=attempt), Server("--listen", "127.0.0.1:0") as server:
+                deadline = time.monotonic() + 20
+                while not webserver.PORT_RE.search(server.stdout):
+                    self.assertLess(time.monotonic(), deadline, server.stdout)
+                    time.sleep(0.002)
+                out = server.stdout
+                port = int(webserver.PORT_RE.search(out).group(1))
+                token = webserver.TOKEN_RE.search(out).group(1)
+                self.tokens.append(token)
+                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+                conn.request("GET", "/?token=" + token)
+                self.assertEqual(conn.getresponse().status, 200)
+                conn.close()
 
     def test_missing_browser_command_is_reported_and_serving_goes_on(self):
         port = free_port()
@@ -159,27 +195,32 @@ class BannerTest(unittest.TestCase):
         self.check_start(["--listen", address], address, port, False, colour=False,
                          browser=False)
 
-    def test_address_without_port_fails_after_the_banner(self):
-        with Server("--listen", "0.0.0.0", tty=False) as server:
-            self.assertEqual(server.wait_exit(), 1)
-            out = server.stdout
-            token = webserver.TOKEN_RE.search(out).group(1)
-            self.tokens.append(token)
-            ips = listed_local_ips(out, 9990)
-            self.assertEqual(out, expected_banner("0.0.0.0", 9990, token, ips, True, False, False,
-                                                  False))
-            self.assertRegex(server.stderr, r"^❌ Server error: .*0\.0\.0\.0.*port.*\n$")
-            self.assertEqual(server.stderr.count("\n"), 1)
+    def assertNothingAnnounced(self, server, error):
+        """Failed before serving: the error alone, no token, no browser."""
+        self.assertEqual(server.wait_exit(), 1)
+        self.assertEqual(server.stdout, "")
+        self.assertRegex(server.stderr, "^❌ Server error: " + error + "\n$")
+        self.assertIsNone(server.opened(timeout=0.5))
 
-    def test_port_in_use_fails_with_server_error(self):
-        with socket.socket() as taken:
-            taken.bind(("127.0.0.1", 0))
-            taken.listen()
-            port = taken.getsockname()[1]
-            with Server("--listen", "127.0.0.1:%d" % port) as server:
-                self.assertEqual(server.wait_exit(), 1)
-                self.assertIn(PRESS_LINE, server.stdout)
-                self.assertRegex(server.stderr, r"^❌ Server error: .*in use.*\n$")
+    def test_address_without_port_fails_before_the_banner(self):
+        with Server("--listen", "0.0.0.0") as server:
+            self.assertNothingAnnounced(server, r"listen tcp 0\.0\.0\.0: .*port.*")
+
+    def test_port_held_by_another_program(self):
+        cases = [("127.0.0.1", socket.AF_INET, "127.0.0.1")]
+        if ipv6_loopback_available():
+            cases.append(("[::1]", socket.AF_INET6, "::1"))
+        for held, family, address in cases:
+            with self.subTest(held=held), socket.socket(family) as taken:
+                taken.bind((address, 0))
+                taken.listen()
+                port = taken.getsockname()[1]
+                # Held on the address given, or on its companion.
+                for listen in [c[0] for c in cases]:
+                    with Server("--listen", "%s:%d" % (listen, port)) as server:
+                        self.assertNothingAnnounced(
+                            server, re.escape("listen tcp %s:%d: bind: address already in use"
+                                              % (held, port)))
 
 
 if __name__ == "__main__":

@@ -19,15 +19,7 @@ def words():
         return {w.strip() for w in f if w.strip() and not w.startswith("#")}
 
 
-class DerivationTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = webserver.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class DerivationTest(webserver.SharedServerTest):
     def test_zeran_known_answers(self):
         for case in ZERAN:
             args = case["args"]

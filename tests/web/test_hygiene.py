@@ -211,15 +211,7 @@ class LoadTest(unittest.TestCase):
                 self.assertLess(peak, (os.cpu_count() * 256 + 128) * 1024)
 
 
-class FaultTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = webserver.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class FaultTest(webserver.SharedServerTest):
     def assertServing(self):
         self.assertIsNone(self.server.proc.poll(), "the server died")
         status, _, body = self.server.request("GET", "/health", timeout=30)
@@ -227,7 +219,7 @@ class FaultTest(unittest.TestCase):
 
     def test_client_leaving_during_a_derivation(self):
         body = json.dumps({"secret": SECRET, "mode": 0, "wordCount": 12}).encode()
-        head = ("POST /api/generate?token=%s HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        head = ("POST /api/generate?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                 "application/json\r\nContent-Length: %d\r\n\r\n"
                 % (self.server.token, len(body))).encode()
         s = socket.create_connection(("127.0.0.1", self.server.port))
@@ -260,7 +252,7 @@ class FaultTest(unittest.TestCase):
 
     def test_huge_request_head(self):
         headers = b"".join(b"X-Pad-%d: %s\r\n" % (i, b"a" * 1000) for i in range(100))
-        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: x\r\n" + headers +
+        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
                           b"\r\n")
         self.assertTrue(re.match(rb"HTTP/1\.1 431 ", reply), reply[:80])
         self.assertServing()

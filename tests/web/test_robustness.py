@@ -1,6 +1,8 @@
-"""Idle and slow clients must not starve others, and a request that does not
-arrive in time is cut off."""
+"""Idle and slow clients must not starve others, a request that does not
+arrive in time is cut off, and a signal stops the server in order. The
+time-outs are those of a test build, a few seconds instead of 30 and 120."""
 
+import signal
 import socket
 import threading
 import time
@@ -8,13 +10,17 @@ import unittest
 
 import webserver
 
-HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+HEALTH = webserver.HEALTH
+READ_TIMEOUT = 6
+IDLE_TIMEOUT = 2
+SHORT_TIMEOUTS = {"ZERAN_TEST_WEB_READ_MS": str(READ_TIMEOUT * 1000),
+                  "ZERAN_TEST_WEB_IDLE_MS": str(IDLE_TIMEOUT * 1000)}
 
 
 class StarvationTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = webserver.start()
+        cls.server = webserver.start(binary=webserver.ZERAN_LIMITS, extra_env=SHORT_TIMEOUTS)
 
     @classmethod
     def tearDownClass(cls):
@@ -34,7 +40,7 @@ class StarvationTest(unittest.TestCase):
             self.assertEqual(conn.getresponse().read(), HEALTH)
             idle.append(conn)  # kept alive, never used again
 
-        head = b"GET /health HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"a" * 60
+        head = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + b"a" * 60
         slow = socket.create_connection(("127.0.0.1", self.server.port), timeout=60)
         stop = threading.Event()
         cut_after = []
@@ -50,7 +56,7 @@ class StarvationTest(unittest.TestCase):
                     slow.sendall(bytes([byte]))
                 except OSError:
                     break
-                time.sleep(1)
+                time.sleep(0.25)
                 try:
                     if slow.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b"":
                         break
@@ -63,15 +69,15 @@ class StarvationTest(unittest.TestCase):
         trickler = threading.Thread(target=trickle_loop)
         trickler.start()
         try:
-            time.sleep(3)
+            time.sleep(1)
             for _ in range(3):
                 self.assertLess(self.timed_health(), 2.0)
-            # The whole request must arrive within 30 s: the trickling client
-            # is cut off then, the others stay served.
+            # The whole request must arrive within the read time-out: the
+            # trickling client is cut off then, the others stay served.
             trickler.join(60)
             self.assertEqual(len(cut_after), 1, "slow client was never cut off")
-            self.assertGreater(cut_after[0], 25)
-            self.assertLess(cut_after[0], 40)
+            self.assertGreater(cut_after[0], READ_TIMEOUT - 0.5)
+            self.assertLess(cut_after[0], READ_TIMEOUT + 4)
             self.assertLess(self.timed_health(), 2.0)
         finally:
             stop.set()
@@ -79,6 +85,67 @@ class StarvationTest(unittest.TestCase):
             slow.close()
             for conn in idle:
                 conn.close()
+
+    def test_idle_keep_alive_connection_is_closed(self):
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=30) as s:
+            s.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            reply = b""
+            while not reply.endswith(HEALTH):
+                reply += s.recv(4096)
+            started = time.monotonic()
+            self.assertEqual(s.recv(4096), b"")
+            waited = time.monotonic() - started
+        self.assertGreater(waited, IDLE_TIMEOUT - 0.5)
+        self.assertLess(waited, IDLE_TIMEOUT + 4)
+
+
+class StopTest(unittest.TestCase):
+    """SIGINT, SIGTERM and SIGHUP stop the server through main: status 1,
+    nothing printed, whatever connections are open."""
+
+    def assertStopped(self, server):
+        self.assertEqual(server.wait_exit(10), 1)
+        out = server.stdout.replace("\r\n", "\n")
+        self.assertTrue(out.endswith(webserver.PRESS_LINE), out[-200:])
+        self.assertEqual(server.stderr, "")
+
+    def test_each_signal_with_a_connection_open(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name), webserver.start(tty=sig == signal.SIGINT) as server:
+                conn = server.connection()
+                conn.request("GET", "/health")
+                self.assertEqual(conn.getresponse().read(), HEALTH)
+                silent = socket.create_connection(("127.0.0.1", server.port))
+                server.proc.send_signal(sig)
+                self.assertStopped(server)
+                conn.close()
+                silent.close()
+
+    def test_a_running_derivation_ends_before_the_process(self):
+        with webserver.start() as server:
+            def generate():
+                # Its reply is dropped with the connection.
+                try:
+                    server.generate({"secret": "correct horse battery staple", "wordCount": 27},
+                                    timeout=60)
+                except OSError:
+                    pass
+
+            client = threading.Thread(target=generate)
+            client.start()
+            time.sleep(0.2)  # the derivation is under way
+            server.proc.send_signal(signal.SIGTERM)
+            self.assertStopped(server)
+            client.join(60)
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
+        with webserver.start(preexec=ignore) as server:
+            server.proc.send_signal(signal.SIGINT)
+            time.sleep(0.3)
+            self.assertEqual(server.request("GET", "/health")[2], HEALTH)
+            server.proc.send_signal(signal.SIGTERM)
+            self.assertStopped(server)
 
 
 if __name__ == "__main__":

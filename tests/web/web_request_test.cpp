@@ -104,11 +104,21 @@ TEST(DecodeWebRequest, RefusesWhatIsNotARequest) {
   }
 }
 
-TEST(DecodeWebRequest, DeepNestingInAnIgnoredMemberIsRefusedNotFollowed) {
-  const std::string deep = R"({"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
-  EXPECT_FALSE(decodeWebRequest(deep).has_value());
-  const std::string fine = R"({"x":)" + std::string(100, '[') + std::string(100, ']') + "}";
-  EXPECT_TRUE(decodeWebRequest(fine).has_value());
+TEST(DecodeWebRequest, NestingBeyondTenThousandLevelsIsRefusedNotFollowed) {
+  // Levels counted with the body's own object: 10,000 are accepted, as by
+  // common JSON decoders, one more is not.
+  const auto nested = [](std::size_t arrays) {
+    return R"({"x":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  EXPECT_TRUE(decodeWebRequest(nested(9999)).has_value());
+  EXPECT_FALSE(decodeWebRequest(nested(10000)).has_value());
+  EXPECT_FALSE(decodeWebRequest(nested(200000)).has_value());
+  const std::string objects = R"({"x":)" + [] {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += R"({"y":)";
+    return text + "0" + std::string(10000, '}');
+  }() + "}";
+  EXPECT_FALSE(decodeWebRequest(objects).has_value());
 }
 
 TEST(DecodeWebRequest, StringEscapesAndInvalidUtf8) {

@@ -13,11 +13,16 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 ZERAN = os.environ.get("ZERAN_BINARY", "")
+# The same program with caps (and time-outs) set from the environment.
+ZERAN_LIMITS = os.environ.get("ZERAN_LIMITS_BINARY", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
+HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
+PORT_RE = re.compile(r"http://127\.0\.0\.1:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
 
 def free_port():
@@ -34,9 +39,11 @@ def known_answers(fn):
 class Server:
     """One zeran process. `args` are the command-line options; `tty` runs it
     on a pseudo-terminal (colour on); `browser` puts the fake xdg-open on
-    PATH; `wrapper` is prefixed to the command (e.g. a network namespace)."""
+    PATH; `wrapper` is prefixed to the command (e.g. a network namespace);
+    `binary` replaces the program (e.g. ZERAN_LIMITS)."""
 
-    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None):
+    def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None, binary=None,
+                 preexec=None):
         self.args = list(args)
         self.port = None
         for i, a in enumerate(self.args):
@@ -62,20 +69,20 @@ class Server:
             "HOME": self.tmp,
         }
         env.update(extra_env or {})
-        cmd = list(wrapper) + [ZERAN] + self.args
+        cmd = list(wrapper) + [binary or ZERAN] + self.args
         self._out = bytearray()
         self._err = bytearray()
         self._lock = threading.Lock()
         if tty:
             master, slave = pty.openpty()
             self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                         env=env, close_fds=True)
+                                         env=env, close_fds=True, preexec_fn=preexec)
             os.close(slave)
             self._readers = [threading.Thread(target=self._pump_fd, args=(master, self._out),
                                               daemon=True)]
         else:
             self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                         stderr=subprocess.PIPE, env=env)
+                                         stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
             self._readers = [threading.Thread(target=self._pump_fd,
                                               args=(self.proc.stdout.fileno(), self._out),
                                               daemon=True)]
@@ -113,6 +120,9 @@ class Server:
             out = self.stdout.replace("\r\n", "\n")
             if PRESS_LINE in out:
                 self.token = TOKEN_RE.search(out).group(1)
+                if not self.port:
+                    # Started on port 0: the banner names the port picked.
+                    self.port = int(PORT_RE.search(out).group(1))
                 return out
             if self.proc.poll() is not None:
                 time.sleep(0.2)
@@ -163,6 +173,9 @@ class Server:
             t.join(5)
         return code
 
+    def thread_count(self):
+        return len(os.listdir("/proc/%d/task" % self.proc.pid))
+
     def peak_rss_kib(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
             for line in f:
@@ -208,11 +221,23 @@ class Server:
 
 
 def start(*args, **kwargs):
-    """A ready server on a free loopback port."""
-    port = free_port()
-    server = Server("--web", "--listen", "127.0.0.1:%d" % port, *args, **kwargs)
+    """A ready server on a loopback port the system picks, so that suites
+    running side by side never contend for one."""
+    server = Server("--web", "--listen", "127.0.0.1:0", *args, **kwargs)
     try:
         return server.wait_ready()
     except Exception:
         server.stop()
         raise
+
+
+class SharedServerTest(unittest.TestCase):
+    """One ready server for every test of the class, as `self.server`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()

@@ -1,0 +1,108 @@
+#include "web/request_checks.hpp"
+
+#include <strings.h>
+
+#include <charconv>
+#include <vector>
+
+namespace zeran {
+namespace {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
+}
+
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string_view> values(const HttpRequest& head, std::string_view name) {
+  std::vector<std::string_view> found;
+  for (const auto& [key, value] : head.headers) {
+    if (equalsIgnoreCase(key, name)) found.emplace_back(value);
+  }
+  return found;
+}
+
+struct Authority {
+  std::string_view host;                 // "[::1]" keeps its brackets
+  std::optional<std::string_view> port;  // digits only when present
+};
+
+std::optional<Authority> splitAuthority(std::string_view text) {
+  Authority authority;
+  std::size_t hostEnd = text.size();
+  if (text.starts_with('[')) {
+    hostEnd = text.find(']');
+    if (hostEnd == std::string_view::npos) return std::nullopt;
+    ++hostEnd;
+  } else {
+    hostEnd = std::min(text.find(':'), text.size());
+  }
+  authority.host = text.substr(0, hostEnd);
+  if (authority.host.empty()) return std::nullopt;
+  if (hostEnd < text.size()) {
+    if (text[hostEnd] != ':') return std::nullopt;
+    const std::string_view port = text.substr(hostEnd + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
+      return std::nullopt;
+    }
+    authority.port = port;
+  }
+  return authority;
+}
+
+bool portEquals(std::string_view digits, std::uint16_t port) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return ec == std::errc() && end == digits.data() + digits.size() && value == port;
+}
+
+}  // namespace
+
+bool isLoopbackHost(std::string_view host) {
+  const auto authority = splitAuthority(host);
+  if (!authority) return false;
+  return equalsIgnoreCase(authority->host, "localhost") || authority->host == "127.0.0.1" ||
+         authority->host == "[::1]";
+}
+
+std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadContext& context) {
+  // A body framed in two ways, or by a coding this server does not decode,
+  // would leave the server and a proxy in front of it disagreeing on where
+  // the next request starts.
+  const auto codings = values(head, "Transfer-Encoding");
+  if (!codings.empty()) {
+    if (codings.size() > 1 || !equalsIgnoreCase(trimmed(codings.front()), "chunked")) {
+      return "unsupported transfer coding";
+    }
+    if (!values(head, "Content-Length").empty()) return "both a length and a transfer coding";
+  }
+
+  const auto hosts = values(head, "Host");
+  if (hosts.size() > 1) return "more than one host";
+  if (hosts.empty() && context.version >= 11) return "no host";
+  const std::string_view host = hosts.empty() ? std::string_view() : trimmed(hosts.front());
+  if (!hosts.empty() && context.loopbackOnly && !isLoopbackHost(host)) return "host not served";
+
+  // An absolute target must name this server: its Host, on this port.
+  const std::string_view target = head.target;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (!startsWithIgnoreCase(target, scheme)) continue;
+    const std::string_view rest = target.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const auto split = splitAuthority(authority);
+    if (!split || !equalsIgnoreCase(authority, host)) return "target names another server";
+    const std::string_view port = split->port.value_or(scheme == "http://" ? "80" : "443");
+    if (!portEquals(port, context.port)) return "target names another server";
+  }
+  return std::nullopt;
+}
+
+}  // namespace zeran
