@@ -18,6 +18,8 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
+#include "web/page_key.hpp"
+#include "web/public_files.hpp"
 
 namespace zeran {
 
@@ -53,6 +55,7 @@ void startWebServer() {
   auto token = generateWebToken();
   if (!token) failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
+  if (auto err = generatePageKey()) failStartup("Failed to generate access token", *err);
 
   if (trustProxy) {
     printColored("   🔓 Running in trust proxy mode - X-Forwarded-For trusted\n", colorYellow);
@@ -61,9 +64,8 @@ void startWebServer() {
   // Derivations hold 256 MiB each; the slot count is fixed before serving.
   derivationGate();
   static const RouteTable routes{
-      .exact = {Route{"/api/generate", requireToken(handleGenerate), true},
-                Route{"/health", handleHealth, false},
-                Route{std::string(kQrScriptPath), handleQrScript, false}},
+      .exact = withPageRoutes({Route{"/api/generate", requireToken(handleGenerate), true},
+                               Route{"/health", handleHealth, false}}),
       .fallback = Route{"", requireToken(handleIndex), false},
   };
 
