@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/bip39_scheme.hpp"
-#include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/self_test.hpp"
 #include "engine/version.hpp"
@@ -12,6 +11,7 @@
 #include "web/access_token.hpp"
 #include "web/derivation_gate.hpp"
 #include "web/page_key.hpp"
+#include "web/public_files.hpp"
 #include "web/reply_headers.hpp"
 #include "web/web_request.hpp"
 #include "web/web_response.hpp"
@@ -67,10 +67,7 @@ SecretText fillPage(std::string_view page) {
 }
 
 HttpReply handleIndex(const HttpRequest&) {
-  auto file = programFiles().open("gui.html");
-  if (!file) return plainTextError(500, "Failed to load UI");
-  auto bytes = (*file)->readAll();
-  (*file)->close();
+  const auto bytes = readProgramFile("gui.html");
   if (!bytes) return plainTextError(500, "Failed to load UI");
   HttpReply reply;
   addCommonHeaders(reply);

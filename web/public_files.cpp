@@ -34,11 +34,16 @@ constexpr std::array kPublicFiles = {
 
 std::span<const PublicFile> publicFiles() { return kPublicFiles; }
 
+Result<std::vector<char>> readProgramFile(std::string_view name) {
+  auto file = programFiles().open(name);
+  if (!file) return std::unexpected(file.error());
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  return bytes;
+}
+
 HttpReply servePublicFile(const PublicFile& file) {
-  auto opened = programFiles().open(file.name);
-  if (!opened) return plainTextError(500, "Failed to load file");
-  auto bytes = (*opened)->readAll();
-  (*opened)->close();
+  const auto bytes = readProgramFile(file.name);
   if (!bytes) return plainTextError(500, "Failed to load file");
   HttpReply reply;
   // no-store here too: a cached font would tell anyone who looks through the

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error.hpp"
 #include "web/http_message.hpp"
 #include "web/http_server.hpp"
 
@@ -22,6 +23,9 @@ struct PublicFile {
 // of the page's two font families, Latin subset only (every text the page
 // shows, the word list included, is Latin).
 std::span<const PublicFile> publicFiles();
+
+// The bytes of a file compiled into the program.
+Result<std::vector<char>> readProgramFile(std::string_view name);
 
 // Any method, no token: the named file with its content type.
 HttpReply servePublicFile(const PublicFile& file);
