@@ -1,29 +1,23 @@
 #include "web/handlers.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "engine/bip39_scheme.hpp"
-#include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/self_test.hpp"
 #include "engine/version.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "web/access_token.hpp"
 #include "web/derivation_gate.hpp"
+#include "web/page_key.hpp"
+#include "web/public_files.hpp"
 #include "web/reply_headers.hpp"
 #include "web/web_request.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
 namespace {
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-}
 
 // The largest count the zeran expansion serves; others are refused by the
 // engine before it reserves anything, so they need no slot.
@@ -41,33 +35,55 @@ HttpReply generateError(std::string_view error) { return generateReply(encodeWeb
 
 }  // namespace
 
-std::string fillPage(std::string page) {
-  replaceAll(page, "{{TOKEN}}", accessToken);
-  replaceAll(page, "{{VERSION}}", appVersion);
-  replaceAll(page, "{{ALLOWED_CHARS}}", kAllowedChars);
-  replaceAll(page, "{{TIMEZONES}}", kTimezones);
-  return page;
+SecretText fillPage(std::string_view page) {
+  const SecretText key = pageKeyHex();
+  const std::pair<std::string_view, std::string_view> values[] = {
+      {"{{TOKEN}}", accessToken},           {"{{VERSION}}", appVersion},
+      {"{{ALLOWED_CHARS}}", kAllowedChars}, {"{{TIMEZONES}}", kTimezones},
+      {"{{PAGE_KEY}}", key.view()},
+  };
+  // One pass: no value contains a placeholder, so this is the same as
+  // replacing each in turn, and the key is only ever written to secret storage.
+  SecretText filled;
+  filled.reserve(page.size() + key.size());
+  while (!page.empty()) {
+    const std::size_t open = page.find("{{");
+    filled.append(page.substr(0, open));
+    if (open == std::string_view::npos) break;
+    page.remove_prefix(open);
+    std::size_t used = 1;  // not a placeholder: keep one brace, look again after it
+    std::string_view value = "{";
+    for (const auto& [placeholder, filler] : values) {
+      if (page.starts_with(placeholder)) {
+        used = placeholder.size();
+        value = filler;
+        break;
+      }
+    }
+    filled.append(value);
+    page.remove_prefix(used);
+  }
+  return filled;
 }
 
 HttpReply handleIndex(const HttpRequest&) {
-  auto file = programFiles().open("gui.html");
-  if (!file) return plainTextError(500, "Failed to load UI");
-  auto bytes = (*file)->readAll();
-  (*file)->close();
+  const auto bytes = readProgramFile("gui.html");
   if (!bytes) return plainTextError(500, "Failed to load UI");
-  const std::string page = fillPage(std::string(bytes->begin(), bytes->end()));
   HttpReply reply;
   addCommonHeaders(reply);
   reply.set("Content-Type", "text/html; charset=utf-8");
   reply.set("Content-Security-Policy", kPageContentSecurityPolicy);
-  reply.body.append(page);
+  reply.body = fillPage(std::string_view(bytes->data(), bytes->size()));
   return reply;
 }
 
-HttpReply handleGenerate(const HttpRequest& request) {
+namespace {
+
+HttpReply generate(const HttpRequest& request) {
   if (request.method != "POST") return plainTextError(405, "Method not allowed");
   // No phrase may come from a build that fails its known answers.
-  if (auto err = ensureSelfTestPassed()) return generateError("Self-test failed: " + err->message());
+  if (auto err = ensureSelfTestPassed())
+    return generateError("Self-test failed: " + err->message());
   if (request.bodyTooLarge) return generateError("Invalid request");
   auto decoded = decodeWebRequest(request.body.view());
   if (!decoded) return generateError("Invalid request");
@@ -98,16 +114,11 @@ HttpReply handleGenerate(const HttpRequest& request) {
   return generateReply(encodeWebResponse(response));
 }
 
-HttpReply handleQrScript(const HttpRequest&) {
-  auto file = programFiles().open("qrcode.js");
-  if (!file) return plainTextError(500, "Failed to load script");
-  auto bytes = (*file)->readAll();
-  (*file)->close();
-  if (!bytes) return plainTextError(500, "Failed to load script");
-  HttpReply reply;
-  addCommonHeaders(reply);
-  reply.set("Content-Type", "text/javascript; charset=utf-8");
-  reply.body.append(std::string_view(bytes->data(), bytes->size()));
+}  // namespace
+
+HttpReply handleGenerate(const HttpRequest& request) {
+  HttpReply reply = generate(request);
+  signForPage(request, reply);
   return reply;
 }
 
@@ -116,7 +127,7 @@ HttpReply handleHealth(const HttpRequest&) {
   addCommonHeaders(reply);
   reply.set("Content-Type", "application/json");
   reply.body.append(ensureSelfTestPassed() ? "{\"status\":\"self-test failed\",\"version\":\""
-                                            : "{\"status\":\"ok\",\"version\":\"");
+                                           : "{\"status\":\"ok\",\"version\":\"");
   reply.body.append(appVersion);
   reply.body.append("\"}\n");
   return reply;

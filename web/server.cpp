@@ -13,6 +13,8 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
+#include "web/page_key.hpp"
+#include "web/public_files.hpp"
 #include "web/stop_signals.hpp"
 #include "web/web_response.hpp"
 
@@ -55,13 +57,14 @@ int startWebServer() {
   auto token = generateWebToken();
   if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
+  if (auto err = generatePageKey()) return failStartup("Failed to generate access token", *err);
 
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.
   const RouteTable routes{
-      .exact = {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
-                Route{"/health", handleHealth, false, nullptr},
-                Route{std::string(kQrScriptPath), handleQrScript, false, nullptr}},
+      .exact = withPageRoutes(
+          {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
+           Route{"/health", handleHealth, false, nullptr}}),
       .fallback = Route{"", requireToken(handleIndex), false, refuseWithoutToken},
       .busy = busyReply,
   };

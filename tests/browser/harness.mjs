@@ -3,6 +3,7 @@
 // independent QR decoders.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { createHmac } from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -34,6 +35,9 @@ export function knownPhrase(fn, args) {
   return found.expect;
 }
 
+// What the page shows when its server no longer answers for itself.
+export const SERVER_STOPPED = '✕ The server that opened this page has stopped. Start zeran again and open the new URL.';
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
@@ -45,7 +49,8 @@ function freePort() {
   });
 }
 
-// Starts `zeran --listen 127.0.0.1:PORT` and reads the token from its banner.
+// Starts `zeran --listen 127.0.0.1:PORT`, reads the token from its banner
+// and the run's page key from the page.
 export async function startServer() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
   // The server starts the desktop's browser opener; a harmless one stands in.
@@ -76,9 +81,14 @@ export async function startServer() {
     }
     await new Promise((r) => setTimeout(r, 50));
   }
+  const page = await (await fetch(`${origin}/?token=${token}`)).text();
+  const pageKey = page.match(/const PAGE_KEY = "([0-9a-f]{64})"/)?.[1];
+  assert.ok(pageKey, 'the page carries no page key');
   return {
     origin,
+    port,
     token,
+    pageKey,
     url: `${origin}/?token=${token}`,
     async stop() {
       child.kill('SIGTERM');
@@ -93,24 +103,22 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
 }
 
-// A fresh context and page. The web-font service is unreachable from the test
-// machine, so its requests are refused at once (the page must do without).
-// Every console error and page error is collected for the caller to check.
+// A fresh context and page. Every console error and page error is collected
+// for the caller to check, and the address of every request the page makes.
 export async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
   if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await context.route(/^https:\/\/fonts\.(googleapis|gstatic)\.com\//, (route) => route.abort());
   const page = await context.newPage();
   const problems = [];
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('console', (m) => {
     const text = m.text();
-    if (m.type() === 'error' && !/fonts\.(googleapis|gstatic)\.com|Failed to load resource: net::ERR_FAILED/.test(text)) {
-      problems.push(`console: ${text}`);
-    }
-    if (/Content Security Policy/i.test(text)) problems.push(`csp: ${text}`);
+    if (m.type() === 'error') problems.push(`console: ${text}`);
+    else if (/Content Security Policy/i.test(text)) problems.push(`csp: ${text}`);
   });
-  return { context, page, problems };
+  return { context, page, problems, requests };
 }
 
 // Nothing may be left behind by the page: no cookies, no storage of any kind.
@@ -127,15 +135,18 @@ export async function assertNothingStored(context, page) {
   assert.deepEqual(left, { local: 0, session: 0, idb: 0, caches: 0, workers: 0, cookie: '' });
 }
 
-// Opens the page in a fresh context, runs body(page, context), then checks
-// that nothing was stored and nothing unexpected reached the console.
+// Opens the page in a fresh context, runs body(page, context, requests), then checks
+// that nothing was stored, nothing unexpected reached the console and every
+// request went to the server's own loopback origin.
 // options: screen and clipboard (see openPage); clock: the test drives the
 // page's timers; fixedTime: Date is fixed there; rewrite: a function that
 // changes the served page; phrase: answer every generate call with it;
+// initScript: a function run in the page before its own script;
 // expectConsole: console lines the case itself provokes.
 export async function withPage(browser, server, options, body) {
-  const { context, page, problems } = await openPage(browser, options);
+  const { context, page, problems, requests } = await openPage(browser, options);
   try {
+    if (options.initScript) await page.addInitScript(options.initScript);
     if (options.clock) await page.clock.install();
     if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
     if (options.rewrite) {
@@ -144,14 +155,15 @@ export async function withPage(browser, server, options, body) {
         route.fulfill({ response: reply, body: options.rewrite(await reply.text()) });
       });
     }
-    if (options.phrase) await answerWith(page, options.phrase);
+    if (options.phrase) await answerWith(page, server, options.phrase);
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
     // Stop the page's clock a minute ahead of where it is (far enough to stay
     // ahead on a loaded machine); the test moves it on from there.
     if (options.clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
-    await body(page, context);
+    await body(page, context, requests);
     await assertNothingStored(context, page);
     assert.deepEqual(problems.filter((p) => !(options.expectConsole && options.expectConsole.test(p))), []);
+    assert.deepEqual(requests.filter((url) => new URL(url).origin !== server.origin), []);
   } finally {
     await context.close();
   }
@@ -170,12 +182,26 @@ export async function generate(page, { secret, passphrase = '', bip39 = false, c
 export const shownWords = (page) => page.$$eval('#wordCards .w', (nodes) => nodes.map((n) => n.textContent));
 export const text = (page, selector) => page.$eval(selector, (n) => n.textContent);
 
+// The MAC the server adds for the page: HMAC-SHA256(page key, nonce || body).
+export function pageMac(pageKey, nonce, body) {
+  return createHmac('sha256', Buffer.from(pageKey, 'hex')).update(nonce).update(body).digest('hex');
+}
+
+// Answers an intercepted page request as the server would, MAC included.
+export function fulfilSigned(route, server, { status = 200, body }) {
+  const nonce = route.request().headers()['x-page-nonce'] ?? '';
+  return route.fulfill({
+    status,
+    contentType: 'text/plain; charset=utf-8',
+    headers: { 'X-Page-Mac': pageMac(server.pageKey, nonce, body) },
+    body,
+  });
+}
+
 // Answers the page's generate call with the given phrase instead of deriving:
 // the page's own logic is under test, not the engine.
-export async function answerWith(page, phrase) {
-  await page.route('**/api/generate?*', (route) => route.fulfill({
-    status: 200,
-    contentType: 'text/plain; charset=utf-8',
+export async function answerWith(page, server, phrase) {
+  await page.route('**/api/generate', (route) => fulfilSigned(route, server, {
     body: JSON.stringify({ success: true, result: phrase }) + '\n',
   }));
 }

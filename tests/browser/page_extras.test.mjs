@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import {
-  decodeQr, generate, knownPhrase, launchBrowser, startServer, text, vectors, withPage as withPageOf,
+  decodeQr, fulfilSigned, generate, knownPhrase, launchBrowser, startServer, text, vectors,
+  withPage as withPageOf,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -38,8 +39,8 @@ describe('batch password', () => {
   it('derives the known answers with their strength labels', async (t) => {
     let phrase = '';
     await withPage({}, async (page) => {
-      await page.route('**/api/generate?*', (route) => route.fulfill({
-        status: 200, contentType: 'text/plain; charset=utf-8', body: JSON.stringify({ success: true, result: phrase }),
+      await page.route('**/api/generate', (route) => fulfilSigned(route, server, {
+        body: JSON.stringify({ success: true, result: phrase }),
       }));
       for (const c of vectors('batch-passwords.json')) {
         await t.test(`${c.words.join('|')}|${JSON.stringify(c.passphrase)} at ${c.length}`, async () => {
@@ -318,15 +319,21 @@ describe('placeholder fallbacks', () => {
     });
   });
 
-  it('fails every call with Unauthorized when the token is not filled in', async () => {
-    await withPage({
-      rewrite: (html) => html.replace(`"${server.token}"`, '"{{TOKEN}}"'),
-      expectConsole: /status of 401/,
-    }, async (page) => {
-      await page.fill('#secret', SECRET);
-      await page.click('#generateBtn');
-      await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
-      assert.equal(await text(page, '#homeStatus'), '✕ Unauthorized');
+  // No server accepts a page without its token or key: the page says so and
+  // sends nothing.
+  for (const [name, value] of [['token', () => server.token], ['page key', () => server.pageKey]]) {
+    it(`fails every call with Unauthorized when the ${name} is not filled in`, async () => {
+      await withPage({
+        rewrite: (html) => html.replace(`"${value()}"`, `"{{${name === 'token' ? 'TOKEN' : 'PAGE_KEY'}}}"`),
+      }, async (page) => {
+        let calls = 0;
+        await page.route('**/api/**', (route) => { calls += 1; return route.continue(); });
+        await page.fill('#secret', SECRET);
+        await page.click('#generateBtn');
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+        assert.equal(await text(page, '#homeStatus'), '✕ Unauthorized');
+        assert.equal(calls, 0);
+      });
     });
-  });
+  }
 });

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import {
-  generate, knownPhrase, launchBrowser, shownWords, startServer, text, withPage as withPageOf,
+  SERVER_STOPPED, fulfilSigned, generate, knownPhrase, launchBrowser, pageMac, shownWords, startServer,
+  text, withPage as withPageOf,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -159,6 +160,7 @@ describe('generating', () => {
 
 describe('failures', () => {
   // Each case: what to type or how the call goes wrong, and the status shown.
+  // The replies the test makes up carry the server's MAC, as the server's own do.
   const cases = [
     { name: 'a secret under 8 characters after trimming', secret: '   abc1234   ', expect: '⚠ Secret must be 8+ characters', sent: false },
     { name: 'a reply with success false', secret: '12345678', expect: '✕ secret cannot be numbers only - please include letters or symbols', sent: true },
@@ -171,10 +173,10 @@ describe('failures', () => {
       // The browser logs a failed load by itself; nothing else may appear.
       await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
         let calls = 0;
-        await page.route('**/api/generate?*', (route) => {
+        await page.route('**/api/generate', (route) => {
           calls += 1;
           if (c.abort) return route.abort('failed');
-          if (c.reply) return route.fulfill({ status: c.reply.status, contentType: 'text/plain; charset=utf-8', body: c.reply.body });
+          if (c.reply) return fulfilSigned(route, server, c.reply);
           return route.continue();
         });
         await page.fill('#secret', c.secret);
@@ -195,11 +197,60 @@ describe('failures', () => {
     });
   }
 
+  // A reply the page cannot authenticate did not come from the server that
+  // served it: whatever it says, the page shows no phrase and says how to go
+  // on. When the proof fails, the secret is never sent at all.
+  const unproven = [
+    { name: 'the proof cannot reach the server', proof: (route) => route.abort('failed'), generateCalls: 0 },
+    { name: 'the proof comes back without a MAC', proof: (route) => route.fulfill({ status: 200, body: '' }), generateCalls: 0 },
+    { name: 'the proof is refused', proof: (route) => route.fulfill({ status: 401, contentType: 'application/json', body: '{"success":false,"error":"Unauthorized"}\n' }), generateCalls: 0 },
+    { name: 'the phrase comes without a MAC', generate: (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: '{"success":true,"result":"abandon ability able"}\n' }), generateCalls: 1 },
+    {
+      name: 'the phrase comes with the MAC of another body',
+      generate: (route) => route.fulfill({
+        status: 200,
+        contentType: 'text/plain; charset=utf-8',
+        headers: { 'X-Page-Mac': pageMac(server.pageKey, route.request().headers()['x-page-nonce'], '{"success":false}\n') },
+        body: '{"success":true,"result":"abandon ability able"}\n',
+      }),
+      generateCalls: 1,
+    },
+  ];
+  for (const c of unproven) {
+    it(`says the server has stopped when ${c.name}`, async () => {
+      await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
+        const calls = { proof: 0, generate: 0 };
+        await page.route('**/api/page-proof', (route) => {
+          calls.proof += 1;
+          return c.proof ? c.proof(route) : route.continue();
+        });
+        await page.route('**/api/generate', (route) => {
+          calls.generate += 1;
+          return c.generate ? c.generate(route) : route.continue();
+        });
+        await page.fill('#secret', SECRET);
+        await page.fill('#passphrase', 'extra');
+        await page.click('#generateBtn');
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+        assert.deepEqual(calls, { proof: 1, generate: c.generateCalls });
+        assert.ok(await page.isVisible('#homeView'));
+        assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
+        assert.ok(!(await page.content()).includes('abandon'));
+        assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
+        assert.equal(await page.isDisabled('#generateBtn'), false);
+        // It stays: nothing on this page will work again.
+        await page.clock.runFor(60000);
+        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+      });
+    });
+  }
+
   it('keeps a newer error status for its own 5 seconds', async () => {
-    await withPage({ clock: true }, async (page) => {
+    await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
       await page.click('#generateBtn');
       await page.clock.runFor(3000);
-      await page.route('**/api/generate?*', (route) => route.abort('failed'));
+      await page.route('**/api/generate', (route) => route.abort('failed'));
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent === '✕ Failed to fetch');

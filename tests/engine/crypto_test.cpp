@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "test_support.hpp"
@@ -93,6 +94,44 @@ TEST(Pbkdf2HmacSha512, PublishedVectors) {
     std::vector<std::uint8_t> out(64);
     pbkdf2HmacSha512(asBytes(c.password), asBytes(c.salt), c.iterations, out);
     EXPECT_EQ(toHex(out), c.want);
+  }
+}
+
+// RFC 4231, HMAC-SHA-256 results of test cases 1 to 7 (case 5 compares the
+// first 128 bits only, as the RFC does).
+TEST(HmacSha256, Rfc4231) {
+  const auto repeat = [](std::string_view hexByte, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += hexByte;
+    return out;
+  };
+  const auto hexOf = [](std::string_view text) { return toHex(asBytes(text)); };
+  struct Case {
+    std::string key;   // hex
+    std::string data;  // hex
+    const char* mac;
+  };
+  const Case cases[] = {
+      {repeat("0b", 20), hexOf("Hi There"),
+       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {hexOf("Jefe"), hexOf("what do ya want for nothing?"),
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {repeat("aa", 20), repeat("dd", 50),
+       "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+      {"0102030405060708090a0b0c0d0e0f10111213141516171819", repeat("cd", 50),
+       "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+      {repeat("0c", 20), hexOf("Test With Truncation"), "a3b6167473100ee06e0c796c2955552b"},
+      {repeat("aa", 131), hexOf("Test Using Larger Than Block-Size Key - Hash Key First"),
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {repeat("aa", 131),
+       hexOf("This is a test using a larger than block-size key and a larger than block-size "
+             "data. The key needs to be hashed before being used by the HMAC algorithm."),
+       "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mac);
+    const std::string mac = toHex(hmacSha256(fromHex(c.key), fromHex(c.data)));
+    EXPECT_EQ(mac.substr(0, std::string_view(c.mac).size()), c.mac);
   }
 }
 

@@ -1,19 +1,74 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/crypto.hpp"
+#include "engine/embedded_files.hpp"
 #include "web/access_token.hpp"
 #include "web/handlers.hpp"
+#include "web/page_key.hpp"
+#include "web/public_files.hpp"
 
 namespace zeran {
 namespace {
 
+std::string hexOf(std::span<const std::uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view hex) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// What the page computes to check a reply: HMAC-SHA256(page key, nonce || body).
+std::string expectedMac(std::string_view nonce, std::string_view body) {
+  const auto key = bytesOf(pageKeyHex().view());
+  const std::string message = std::string(nonce) + std::string(body);
+  return hexOf(hmacSha256(key, asBytes(message)));
+}
+
+std::optional<std::string> headerOf(const HttpReply& reply, std::string_view name) {
+  for (const auto& [key, value] : reply.headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+HttpRequest post(std::string body, std::optional<std::string> nonce) {
+  HttpRequest request;
+  request.method = "POST";
+  request.target = "/api/generate";
+  request.body = SecretText(body);
+  if (nonce) request.headers.emplace_back("x-page-nonce", *nonce);
+  return request;
+}
+
+const std::string kNonce = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
 TEST(FillPage, ReplacesEveryOccurrence) {
   accessToken = std::string(64, 'c');
-  const std::string page = fillPage(
-      "{{TOKEN}}|{{VERSION}}|{{ALLOWED_CHARS}}|{{TIMEZONES}}|{{TOKEN}}{{VERSION}}{{TIMEZONES}}");
-  EXPECT_EQ(page.find("{{"), std::string::npos);
-  EXPECT_EQ(page, accessToken + "|1.4.9|" + std::string(kAllowedChars) + "|" +
-                      std::string(kTimezones) + "|" + accessToken + "1.4.9" +
-                      std::string(kTimezones));
+  ASSERT_FALSE(generatePageKey());
+  const std::string key(pageKeyHex().view());
+  const SecretText page = fillPage(
+      "{{TOKEN}}|{{VERSION}}|{{ALLOWED_CHARS}}|{{TIMEZONES}}|{{TOKEN}}{{VERSION}}{{TIMEZONES}}|"
+      "{{PAGE_KEY}}|{{{TOKEN}}}|{{OTHER}}|{");
+  EXPECT_EQ(page.view(), accessToken + "|1.4.9|" + std::string(kAllowedChars) + "|" +
+                             std::string(kTimezones) + "|" + accessToken + "1.4.9" +
+                             std::string(kTimezones) + "|" + key + "|{" + accessToken +
+                             "}|{{OTHER}}|{");
 }
 
 TEST(PageValues, CharacterSetAndCities) {
@@ -23,6 +78,104 @@ TEST(PageValues, CharacterSetAndCities) {
     ++cities;
   }
   EXPECT_EQ(cities, 36u);
+}
+
+TEST(PageKey, SixtyFourLowerHexAndFreshEachRun) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_FALSE(generatePageKey());
+    const std::string key(pageKeyHex().view());
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+    EXPECT_EQ(key.size(), 64u);
+    seen.insert(key);
+  }
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+// The generate endpoint adds the MAC only when asked, over the exact body,
+// and leaves the JSON contract for other clients as it was.
+TEST(HandleGenerate, SignsOnlyForTheNonceOfThePage) {
+  ASSERT_FALSE(generatePageKey());
+  const std::string refused = "{\"success\":false,\"error\":\"Invalid request\"}\n";
+  const HttpReply plain = handleGenerate(post("[]", std::nullopt));
+  EXPECT_EQ(plain.body.view(), refused);
+  EXPECT_FALSE(headerOf(plain, "X-Page-Mac"));
+
+  const HttpReply signedReply = handleGenerate(post("[]", kNonce));
+  EXPECT_EQ(signedReply.body.view(), refused);
+  EXPECT_EQ(headerOf(signedReply, "X-Page-Mac"), expectedMac(kNonce, refused));
+
+  // A value the page never sends is no nonce: no MAC, so no oracle for
+  // messages of other shapes.
+  const std::string upper = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+  for (const std::string& bad :
+       {kNonce.substr(1), kNonce + "0", upper, std::string(64, 'g'), std::string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(headerOf(handleGenerate(post("[]", bad)), "X-Page-Mac"));
+  }
+}
+
+TEST(HandlePageProof, MacOfTheNonceForPostOnly) {
+  ASSERT_FALSE(generatePageKey());
+  const HttpReply proof = handlePageProof(post("", kNonce));
+  EXPECT_EQ(proof.status, 200u);
+  EXPECT_EQ(proof.body.view(), "");
+  EXPECT_EQ(headerOf(proof, "X-Page-Mac"), expectedMac(kNonce, ""));
+
+  // Another run's key gives another proof.
+  const std::string first = *headerOf(proof, "X-Page-Mac");
+  ASSERT_FALSE(generatePageKey());
+  EXPECT_NE(headerOf(handlePageProof(post("", kNonce)), "X-Page-Mac"), first);
+
+  HttpRequest get = post("", kNonce);
+  get.method = "GET";
+  EXPECT_EQ(handlePageProof(get).status, 405u);
+  EXPECT_FALSE(headerOf(handlePageProof(get), "X-Page-Mac"));
+  const HttpReply missing = handlePageProof(post("", std::nullopt));
+  EXPECT_EQ(missing.status, 400u);
+  EXPECT_FALSE(headerOf(missing, "X-Page-Mac"));
+}
+
+TEST(PageRoutes, PublicFilesAndTheGuardedProof) {
+  accessToken = std::string(64, 'c');
+  const std::vector<Route> routes = withPageRoutes({Route{"/first", nullptr, true, nullptr}});
+  ASSERT_EQ(routes.size(), publicFiles().size() + 2);
+  EXPECT_EQ(routes.front().path, "/first");
+
+  std::set<std::string> paths;
+  for (const Route& route : routes) paths.insert(route.path);
+  for (const char* path : {"/qrcode.js", "/noble-hashes/hmac.js", "/noble-hashes/utils.js",
+                           "/fonts/ibm-plex-mono-latin-400-normal.woff2",
+                           "/fonts/syne-latin-800-normal.woff2", "/api/page-proof"}) {
+    EXPECT_TRUE(paths.contains(path)) << path;
+  }
+
+  // Every public file is compiled in and served whole, without the token.
+  for (const PublicFile& file : publicFiles()) {
+    SCOPED_TRACE(file.name);
+    auto opened = programFiles().open(file.name);
+    ASSERT_TRUE(opened.has_value());
+    const auto bytes = (*opened)->readAll();
+    ASSERT_TRUE(bytes.has_value());
+    const HttpReply reply = servePublicFile(file);
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body.view(), std::string_view(bytes->data(), bytes->size()));
+    EXPECT_EQ(headerOf(reply, "Content-Type"), std::string(file.contentType));
+    EXPECT_EQ(headerOf(reply, "X-Content-Type-Options"), "nosniff");
+    if (file.contentType == "font/woff2") {
+      EXPECT_TRUE(reply.body.view().starts_with("wOF2"));
+    }
+  }
+
+  const Route& proof = routes.back();
+  EXPECT_EQ(proof.path, "/api/page-proof");
+  // Refused on the head already, before a body is read.
+  ASSERT_TRUE(proof.screen);
+  EXPECT_TRUE(proof.screen(post("", kNonce)).has_value());
+  EXPECT_EQ(proof.handler(post("", kNonce)).status, 401u);
+  HttpRequest withToken = post("", kNonce);
+  withToken.headers.emplace_back("X-Access-Token", accessToken);
+  EXPECT_EQ(proof.handler(withToken).status, 200u);
 }
 
 }  // namespace

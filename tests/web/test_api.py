@@ -160,8 +160,8 @@ class ApiTest(unittest.TestCase):
                 csp = headers["content-security-policy"]
                 self.assertIn("default-src 'none'", csp)
                 self.assertIn("connect-src 'self'", csp)
-                self.assertIn("https://fonts.googleapis.com", csp)
-                self.assertIn("font-src https://fonts.gstatic.com", csp)
+                self.assertIn("font-src 'self'", csp)
+                self.assertNotIn("https:", csp)
                 text = page.decode()
                 for placeholder in ("{{TOKEN}}", "{{VERSION}}", "{{ALLOWED_CHARS}}",
                                     "{{TIMEZONES}}"):

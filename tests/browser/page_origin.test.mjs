@@ -1,0 +1,255 @@
+// The page talks only to the server that served it: a program that takes the
+// port once the server has stopped gets no secret and cannot make the page
+// show its words; every request of the page goes to its own loopback origin,
+// fonts included, and the fonts render.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, it } from 'node:test';
+import {
+  SERVER_STOPPED, generate, knownPhrase, launchBrowser, openPage, pageMac, shownWords, startServer, text,
+  withPage,
+} from './harness.mjs';
+
+const MODULES = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../assets/node_modules');
+const SECRET = 'correct horse battery staple';
+// Typed once the server has stopped: it must reach nobody.
+const LATE_SECRET = 'Tr0ub4dor never for a stand-in';
+const FAKE = '{"success":true,"result":"abandon ability able about above absent"}\n';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const nonceOf = (req) => req.headers['x-page-nonce'] ?? '';
+
+// A program that listens where the server was: it keeps every byte it is sent
+// and answers through answer(request, body) => { status, headers, body }.
+function startStandIn(port, answer) {
+  const received = [];
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const body = Buffer.concat(chunks).toString('utf8');
+      requests.push({ method: req.method, url: req.url });
+      const reply = answer(req, body);
+      res.writeHead(reply.status ?? 200, { 'Content-Type': 'text/plain; charset=utf-8', ...reply.headers });
+      res.end(reply.body ?? '');
+    });
+  });
+  server.on('connection', (socket) => socket.on('data', (d) => received.push(d)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve({
+      requests,
+      receivedText: () => Buffer.concat(received).toString('utf8'),
+      close: () => new Promise((r) => {
+        server.closeAllConnections();
+        server.close(r);
+      }),
+    }));
+  });
+}
+
+// A proof and a reply of the real server, with a nonce of the test's own:
+// what a program could replay if it had seen them.
+async function recordRealReplies(server) {
+  const nonce = randomBytes(32).toString('hex');
+  const headers = { 'X-Access-Token': server.token, 'X-Page-Nonce': nonce };
+  const proof = await fetch(`${server.origin}/api/page-proof`, { method: 'POST', headers });
+  const reply = await fetch(`${server.origin}/api/generate`, {
+    method: 'POST',
+    headers: { ...headers, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ secret: SECRET, mode: 1, wordCount: 12 }),
+  });
+  const recorded = {
+    proof: { mac: proof.headers.get('x-page-mac'), body: await proof.text() },
+    generate: { mac: reply.headers.get('x-page-mac'), body: await reply.text() },
+  };
+  // The server's MACs, checked with an HMAC of another implementation.
+  assert.equal(recorded.proof.mac, pageMac(server.pageKey, nonce, ''));
+  assert.equal(recorded.generate.mac, pageMac(server.pageKey, nonce, recorded.generate.body));
+  assert.match(recorded.generate.body, /^\{"success":true,"result":"[a-z ]+"\}\n$/);
+  return recorded;
+}
+
+describe('a program on the port after the server stops', () => {
+  const otherKey = randomBytes(32).toString('hex');
+  const standIns = [
+    {
+      name: 'answers everything with made-up words',
+      answer: () => ({ headers: { 'X-Page-Mac': randomBytes(32).toString('hex') }, body: FAKE }),
+    },
+    {
+      name: 'answers with MACs under a key of its own',
+      answer: (req, body) => {
+        const reply = req.url.startsWith('/api/page-proof') ? '' : FAKE;
+        return { headers: { 'X-Page-Mac': pageMac(otherKey, nonceOf(req), reply) }, body: reply };
+      },
+    },
+    {
+      name: 'replays a proof and a phrase of the real server',
+      answer: (req, body, recorded) => {
+        const r = req.url.startsWith('/api/page-proof') ? recorded.proof : recorded.generate;
+        return { headers: { 'X-Page-Mac': r.mac }, body: r.body };
+      },
+    },
+  ];
+  for (const c of standIns) {
+    it(`gets no secret and shows no words when it ${c.name}`, async () => {
+      const server = await startServer();
+      const { context, page, problems, requests } = await openPage(browser);
+      let standIn;
+      try {
+        await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+        const recorded = await recordRealReplies(server);
+        const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+        await generate(page, { secret: SECRET, bip39: true, count: 12 });
+        assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+        await page.click('#doneBtn');
+
+        await server.stop();
+        standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, recorded));
+        await page.fill('#secret', LATE_SECRET);
+        await page.fill('#passphrase', 'late passphrase');
+        await page.click('#generateBtn');
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+
+        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+        assert.ok(await page.isVisible('#homeView'));
+        assert.equal(await page.isVisible('#phraseView'), false);
+        assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
+        assert.ok(!(await page.content()).includes('abandon ability'));
+        assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
+
+        // It was asked for the proof, and for nothing else.
+        assert.deepEqual(standIn.requests, [{ method: 'POST', url: '/api/page-proof' }]);
+        const got = standIn.receivedText();
+        for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET]) {
+          assert.ok(!got.includes(secret), `the stand-in received ${secret}`);
+        }
+        assert.deepEqual(problems, []);
+        assert.deepEqual(requests.filter((url) => new URL(url).origin !== server.origin), []);
+      } finally {
+        await context.close();
+        await standIn?.close();
+        await server.stop();
+      }
+    });
+  }
+});
+
+describe('requests and fonts', () => {
+  let server;
+  before(async () => {
+    server = await startServer();
+  });
+  after(async () => {
+    await server?.stop();
+  });
+
+  const FACES = [
+    ['IBM Plex Mono', 400, 'monospace', 'ibm-plex-mono'],
+    ['IBM Plex Mono', 600, 'monospace', 'ibm-plex-mono'],
+    ['IBM Plex Mono', 700, 'monospace', 'ibm-plex-mono'],
+    ['Syne', 600, 'sans-serif', 'syne'],
+    ['Syne', 700, 'sans-serif', 'syne'],
+    ['Syne', 800, 'sans-serif', 'syne'],
+  ];
+  const fontPath = ([, weight, , pkg]) => `/fonts/${pkg}-latin-${weight}-normal.woff2`;
+
+  it('serves the fonts and scripts it ships byte for byte, without the token', async () => {
+    const files = [
+      ...FACES.map((face) => [fontPath(face), `@fontsource/${face[3]}/files/${path.basename(fontPath(face))}`, 'font/woff2']),
+      ...['hmac', 'sha2', '_md', '_u64', 'utils'].map((m) => [`/noble-hashes/${m}.js`, `@noble/hashes/${m}.js`, 'text/javascript; charset=utf-8']),
+      ['/qrcode.js', 'qrcode-generator/dist/qrcode.js', 'text/javascript; charset=utf-8'],
+    ];
+    for (const [url, file, type] of files) {
+      const reply = await fetch(server.origin + url);
+      assert.equal(reply.status, 200, url);
+      assert.equal(reply.headers.get('content-type'), type, url);
+      assert.equal(reply.headers.get('x-content-type-options'), 'nosniff', url);
+      assert.ok(Buffer.from(await reply.arrayBuffer()).equals(fs.readFileSync(path.join(MODULES, file))), url);
+    }
+    const csp = (await fetch(server.url)).headers.get('content-security-policy');
+    assert.match(csp, /font-src 'self'/);
+    assert.doesNotMatch(csp, /https?:/);
+  });
+
+  it('makes every request to its own origin and draws its text in the served fonts', async () => {
+    await withPage(browser, server, {}, async (page, context, requests) => {
+      await page.waitForFunction(() => [...document.fonts].every((f) => f.status === 'loaded'), null, { timeout: 10000 });
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      await page.click('#tabQr');
+      await page.waitForFunction(() => document.querySelector('#qrCode').childElementCount > 0);
+
+      const paths = requests.map((url) => new URL(url).pathname);
+      for (const face of FACES) assert.ok(paths.includes(fontPath(face)), `${fontPath(face)} was not requested`);
+      assert.ok(paths.includes('/qrcode.js'));
+      assert.ok(paths.includes('/api/page-proof') && paths.includes('/api/generate'));
+      // The token travels in a header only, after the first page load.
+      assert.deepEqual(requests.filter((url) => url.includes('token=')), [server.url]);
+
+      // Each face is loaded, and a run of its glyphs differs in shape from the
+      // same run in the fallback face.
+      const drawn = await page.evaluate((faces) => faces.map(([family, weight, fallback]) => {
+        const ctx = document.createElement('canvas').getContext('2d');
+        const metrics = (font) => {
+          ctx.font = font;
+          const m = ctx.measureText('Wag 0123 abandon');
+          return [m.width, m.actualBoundingBoxAscent, m.actualBoundingBoxDescent, m.actualBoundingBoxRight]
+            .map((v) => v.toFixed(2)).join(' ');
+        };
+        return {
+          loaded: document.fonts.check(`${weight} 40px "${family}"`),
+          differs: metrics(`${weight} 40px "${family}", ${fallback}`) !== metrics(`${weight} 40px ${fallback}`),
+        };
+      }), FACES);
+      assert.deepEqual(drawn, FACES.map(() => ({ loaded: true, differs: true })));
+    });
+  });
+
+  // The page is no secure context when opened over a LAN address; there it
+  // checks MACs with the HMAC modules the program ships.
+  const notSecure = () => Object.defineProperty(window, 'isSecureContext', { get: () => false });
+
+  it('proves the server with the shipped HMAC modules where the browser offers no crypto', async () => {
+    const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+    await withPage(browser, server, { initScript: notSecure }, async (page, context, requests) => {
+      assert.equal(await page.evaluate(() => window.isSecureContext), false);
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+      const paths = requests.map((url) => new URL(url).pathname);
+      for (const m of ['hmac', 'sha2', '_md', '_u64', 'utils']) assert.ok(paths.includes(`/noble-hashes/${m}.js`), m);
+    });
+  });
+
+  it('runs no HMAC module that differs from the one it was built with', async () => {
+    await withPage(browser, server, { initScript: notSecure, expectConsole: /integrity|Failed to fetch dynamically imported module/i }, async (page) => {
+      await page.route('**/noble-hashes/utils.js', async (route) => {
+        const reply = await route.fetch();
+        route.fulfill({ response: reply, body: (await reply.text()) + '\n// changed\n' });
+      });
+      let sent = 0;
+      await page.route('**/api/generate', (route) => {
+        sent += 1;
+        return route.continue();
+      });
+      await page.reload({ waitUntil: 'domcontentloaded' });
+      await page.fill('#secret', SECRET);
+      await page.click('#generateBtn');
+      await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+      assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+      assert.equal(sent, 0);
+    });
+  });
+});

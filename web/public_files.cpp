@@ -1,0 +1,70 @@
+#include "web/public_files.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "engine/embedded_files.hpp"
+#include "web/access_token.hpp"
+#include "web/page_key.hpp"
+#include "web/reply_headers.hpp"
+
+namespace zeran {
+namespace {
+
+constexpr std::string_view kScript = "text/javascript; charset=utf-8";
+constexpr std::string_view kFont = "font/woff2";
+
+constexpr std::array kPublicFiles = {
+    PublicFile{"qrcode.js", kScript},
+    PublicFile{"noble-hashes/hmac.js", kScript},
+    PublicFile{"noble-hashes/sha2.js", kScript},
+    PublicFile{"noble-hashes/_md.js", kScript},
+    PublicFile{"noble-hashes/_u64.js", kScript},
+    PublicFile{"noble-hashes/utils.js", kScript},
+    PublicFile{"fonts/ibm-plex-mono-latin-400-normal.woff2", kFont},
+    PublicFile{"fonts/ibm-plex-mono-latin-600-normal.woff2", kFont},
+    PublicFile{"fonts/ibm-plex-mono-latin-700-normal.woff2", kFont},
+    PublicFile{"fonts/syne-latin-600-normal.woff2", kFont},
+    PublicFile{"fonts/syne-latin-700-normal.woff2", kFont},
+    PublicFile{"fonts/syne-latin-800-normal.woff2", kFont},
+};
+
+}  // namespace
+
+std::span<const PublicFile> publicFiles() { return kPublicFiles; }
+
+Result<std::vector<char>> readProgramFile(std::string_view name) {
+  auto file = programFiles().open(name);
+  if (!file) return std::unexpected(file.error());
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  return bytes;
+}
+
+HttpReply servePublicFile(const PublicFile& file) {
+  const auto bytes = readProgramFile(file.name);
+  if (!bytes) return plainTextError(500, "Failed to load file");
+  HttpReply reply;
+  // no-store here too: a cached font would tell anyone who looks through the
+  // browser's cache that this program was used.
+  addCommonHeaders(reply);
+  reply.set("Content-Type", file.contentType);
+  reply.body.append(std::string_view(bytes->data(), bytes->size()));
+  return reply;
+}
+
+std::vector<Route> withPageRoutes(std::vector<Route> routes) {
+  for (const PublicFile& file : kPublicFiles) {
+    std::string path = "/";
+    path.append(file.name);
+    routes.push_back(Route{std::move(path),
+                           [&file](const HttpRequest&) { return servePublicFile(file); }, false,
+                           nullptr});
+  }
+  routes.push_back(Route{std::string(kPageProofPath), requireToken(handlePageProof), false,
+                         refuseWithoutToken});
+  return routes;
+}
+
+}  // namespace zeran

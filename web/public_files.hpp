@@ -1,0 +1,37 @@
+#pragma once
+// The files the page loads besides itself: library code and fonts, compiled
+// into the program and served from its own origin, so that no request of the
+// page ever leaves the machine. They are public, the same for every user, and
+// a script or font element sends no token, so they are served without one.
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/error.hpp"
+#include "web/http_message.hpp"
+#include "web/http_server.hpp"
+
+namespace zeran {
+
+struct PublicFile {
+  std::string_view name;  // embedded asset name; served at "/" + name
+  std::string_view contentType;
+};
+
+// The QR-code drawer; the HMAC modules the page uses where the browser's own
+// crypto is unavailable (pages that are not a secure context); the six faces
+// of the page's two font families, Latin subset only (every text the page
+// shows, the word list included, is Latin).
+std::span<const PublicFile> publicFiles();
+
+// The bytes of a file compiled into the program.
+Result<std::vector<char>> readProgramFile(std::string_view name);
+
+// Any method, no token: the named file with its content type.
+HttpReply servePublicFile(const PublicFile& file);
+
+// The routes of the page besides "/": every public file, and the page-key
+// proof behind the token guard. Appended to `routes`.
+std::vector<Route> withPageRoutes(std::vector<Route> routes);
+
+}  // namespace zeran
