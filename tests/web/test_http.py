@@ -28,8 +28,11 @@ def exchange(port, data, wait=1.5):
     """Sends `data` and reads until the server closes or stays silent for
     `wait` seconds; returns (statuses of the replies, closed by the server)."""
     with socket.create_connection(("127.0.0.1", port), timeout=wait) as s:
-        s.sendall(data)
         received = b""
+        try:
+            s.sendall(data)
+        except (BrokenPipeError, ConnectionResetError):
+            return [], True
         closed = False
         while True:
             try:
@@ -166,8 +169,13 @@ class UnauthenticatedTest(webserver.SharedServerTest):
     def test_no_thread_growth_in_a_burst(self):
         server = self.server
         server.opened()
-        time.sleep(0.3)  # the browser's reaper has ended
-        baseline = server.thread_count()
+        # Once the browser's reaper has ended, the count holds still.
+        recent = []
+        deadline = time.monotonic() + 10
+        while (len(recent) < 5 or len(set(recent[-5:])) > 1) and time.monotonic() < deadline:
+            recent.append(server.thread_count())
+            time.sleep(0.1)
+        baseline = recent[-1]
         body = json.dumps({"secret": "correct horse battery staple", "wordCount": 27}).encode()
         requests = [post(b"/api/generate" + (b"?token=" + b"0" * 64 if i % 2 else b""),
                          [b"Host: 127.0.0.1", b"Content-Length: %d" % len(body)], body)
@@ -240,7 +248,7 @@ class CapsTest(unittest.TestCase):
             kept.close()
 
     def test_queue_cap(self):
-        """One worker and one place in its queue: of four derivations sent
+        """One worker and one place in its queue: of six derivations sent
         at once, those beyond the two are turned away at once with 503, and
         /health answers while the others run."""
         case = next(c for c in webserver.known_answers("derive_zeran")
@@ -260,7 +268,7 @@ class CapsTest(unittest.TestCase):
                     replies.append((status, headers.get("content-type"), got,
                                     time.monotonic() - started))
 
-            threads = [threading.Thread(target=send) for _ in range(4)]
+            threads = [threading.Thread(target=send) for _ in range(6)]
             for t in threads:
                 t.start()
             status, _, got = server.request("GET", "/health", timeout=10)
@@ -273,7 +281,7 @@ class CapsTest(unittest.TestCase):
         print("\nqueue cap: %d served, %d busy; busy after %s s, last phrase after %.2f s, "
               "/health after %.2f s" % (len(served), len(busy), [round(r[3], 2) for r in busy],
                                         max(r[3] for r in served), health_after))
-        self.assertEqual(len(served) + len(busy), 4)
+        self.assertEqual(len(served) + len(busy), 6)
         self.assertGreaterEqual(len(busy), 1)
         self.assertGreaterEqual(len(served), 2)
         for r in served:
