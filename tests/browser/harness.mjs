@@ -73,14 +73,8 @@ export async function startServer() {
     child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`server exited with ${code}:\n${output}`)); });
   });
   const origin = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {  // the banner comes before the socket listens
-    try {
-      if ((await fetch(`${origin}/health`)).ok) break;
-    } catch (e) {
-      if (i > 100) throw e;
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  // The server listens before it prints its banner: no waiting needed.
+  assert.ok((await fetch(`${origin}/health`)).ok);
   const page = await (await fetch(`${origin}/?token=${token}`)).text();
   const pageKey = page.match(/const PAGE_KEY = "([0-9a-f]{64})"/)?.[1];
   assert.ok(pageKey, 'the page carries no page key');
