@@ -12,6 +12,7 @@
 #include "terminal/format.hpp"
 #include "terminal/output.hpp"
 #include "terminal/split_words.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
@@ -22,12 +23,6 @@ namespace {
 constexpr double kChiSquareThreshold = 2137.0;
 constexpr int kTotalWords = kValidationRuns * kTestPhraseWords;
 constexpr int kProgressEvery = 1000;
-
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 struct Pair {
   int idx;
@@ -54,7 +49,7 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
 
   sink("\n", {});
   sink("📈 RESULTS:\n", colorGreen);
-  sink(repeat("─", 40) + "\n", {});
+  sink(ruleLine("─", 40) + "\n", {});
   sink(formatText("   Total words analyzed: %d\n", kTotalWords), {});
   sink(formatText("   Expected per word:     %.2f\n", expected), {});
   sink(formatText("   Actual range:          %d - %d\n", smallest, largest), {});
@@ -72,7 +67,7 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
 
   sink("\n", {});
   sink("📊 TOP & BOTTOM 10 WORDS:\n", colorCyan);
-  sink(repeat("─", 60) + "\n", {});
+  sink(ruleLine("─", 60) + "\n", {});
 
   std::vector<Pair> pairs;
   pairs.reserve(counts.size());
@@ -118,7 +113,7 @@ void runWordDistributionValidation(const TestPhraseDeriver& derive, const Report
   }
 
   sink("\n📊 WORD DISTRIBUTION VALIDATION\n", colorCyan);
-  sink(repeat("═", 60) + "\n", {});
+  sink(ruleLine("═", 60) + "\n", {});
   sink("\n", {});
   sink("This test generates 10,000 mnemonics (270,000 words)\n", colorYellow);
   sink("and analyzes the statistical distribution.\n", colorYellow);
