@@ -41,7 +41,6 @@ WordViews splitWords(std::string_view phrase) {
   return words;
 }
 
-constexpr std::size_t kRuleLength = 60;
 constexpr std::size_t kCellTextColumns = 15;
 constexpr std::size_t kClearedColumns = 70;
 
@@ -109,13 +108,13 @@ void printGrid(const WordViews& words, std::size_t batch, LayoutWidth width) {
 }
 
 void drawBatch(const BatchView& view, LayoutWidth width) {
-  const std::string rule = ruleLine("═", kRuleLength, width);
+  const std::string rule = ruleLine("═", kSectionRuleLength, width);
   clearScreen();
   writeRaw("\n");
-  printFitted(formatText("🔐 YOUR MNEMONIC (%zu WORDS) [Mode: %s] - Batch %zu/%zu",
-                         view.words.size(), std::string(view.mode).c_str(), view.batch + 1,
-                         view.batches),
-              colorCyan, width);
+  printFitted(
+      formatText("🔐 YOUR MNEMONIC (%zu WORDS) [Mode: %s] - Batch %zu/%zu", view.words.size(),
+                 std::string(view.mode).c_str(), view.batch + 1, view.batches),
+      colorCyan, width);
   writeRaw("\n");
   printColored(rule, colorPurple);
   writeRaw("\n");

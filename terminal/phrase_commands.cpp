@@ -20,8 +20,6 @@ namespace {
 
 enum class Command { generate, derive };
 
-constexpr std::size_t kRuleLength = 60;
-
 struct Flow {
   Command command;
   Mode mode;
@@ -67,15 +65,15 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   writeRaw("\n");
   printFitted(title(flow), colorCyan);
   writeRaw("\n");
-  writeRaw(ruleLine("═", kRuleLength) + "\n\n");
+  writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
 
   if (flow.command == Command::generate) {
     if (wordCount == 0) {
       wordCount = defaultWordCounts(flow.mode);
-      writeRaw(fitLines(inColor("📏 Mnemonic length", colorBlue) +
-                            formatText(" (default %d, valid: %s): ", wordCount,
-                                       joinCounts(flow.mode).c_str()),
-                        layoutWidth()));
+      writeRaw(fitLines(
+          inColor("📏 Mnemonic length", colorBlue) +
+              formatText(" (default %d, valid: %s): ", wordCount, joinCounts(flow.mode).c_str()),
+          layoutWidth()));
       SecretText answer = readLine();
       if (auto typed = parseWordCountAnswer(answer.view())) wordCount = *typed;
     }
@@ -90,8 +88,7 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   writeRaw("\n");
 
   if (flow.command == Command::generate) {
-    printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):",
-                colorYellow);
+    printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):", colorYellow);
     writeRaw("\n");
     printColored("   Master Secret: ", colorPurple);
   } else {
@@ -120,7 +117,8 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   if (flow.mode == kModeZeran) {
     progress = inColor("🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...", colorGreen);
     if (flow.stretch > 0) {
-      progress += inColor(formatText("   Extra stretching factor: %d\n", flow.stretch), colorYellow);
+      progress +=
+          inColor(formatText("   Extra stretching factor: %d\n", flow.stretch), colorYellow);
       progressEnded = true;
     }
   } else if (flow.command == Command::generate) {

@@ -6,7 +6,7 @@
 namespace zeran {
 
 LayoutWidth layoutWidthFor(std::size_t columns) {
-  if (columns == 0 || columns >= kWideColumns) return std::nullopt;
+  if (columns < kNarrowestColumns || columns >= kWideColumns) return std::nullopt;
   return columns;
 }
 

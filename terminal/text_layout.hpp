@@ -16,6 +16,9 @@ namespace zeran {
 // selector U+FE0F (as in "⚠️") at least two.
 std::size_t textColumns(std::string_view text);
 
+// Sections are separated by rules of this many columns.
+inline constexpr std::size_t kSectionRuleLength = 60;
+
 // `length` copies of `piece`, a one-column character such as "═", cut to the
 // width of the screen.
 std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width = layoutWidth());
@@ -32,7 +35,6 @@ std::string fitLines(std::string_view text, LayoutWidth width);
 std::string inColor(std::string_view text, std::string_view color);
 
 // printColored of the text, laid out for the width.
-void printFitted(std::string_view text, std::string_view color,
-                 LayoutWidth width = layoutWidth());
+void printFitted(std::string_view text, std::string_view color, LayoutWidth width = layoutWidth());
 
 }  // namespace zeran

@@ -62,14 +62,18 @@ int validateWordDistribution(const TestPhraseDeriver& derive) {
     ++derived;
     return phrase;
   };
-  runWordDistributionValidation(counted, [&](std::string_view text, std::string_view color) {
-    progress.erase();
-    if (color.empty()) {
-      writeRaw(fitLines(text, layoutWidth()));
-    } else {
-      printFitted(text, color);
-    }
-  });
+  const LayoutWidth width = layoutWidth();
+  runWordDistributionValidation(
+      counted,
+      [&](std::string_view text, std::string_view color) {
+        progress.erase();
+        if (color.empty()) {
+          writeRaw(fitLines(text, width));
+        } else {
+          printFitted(text, color, width);
+        }
+      },
+      width);
   return 0;
 }
 

@@ -70,8 +70,10 @@ class Terminal:
         self.raw = bytearray()
 
     def pump(self):
-        """Feeds what the program wrote so far; False once it has ended."""
-        while True:
+        """Feeds what the program wrote in the next moments (until it pauses,
+        a tenth of a second at most); False once it has ended."""
+        until = time.monotonic() + 0.1
+        while time.monotonic() < until:
             try:
                 data = self.child.read_nonblocking(65536, timeout=0.05)
             except pexpect.TIMEOUT:
@@ -80,6 +82,7 @@ class Terminal:
                 return False
             self.raw += data
             self.stream.feed(data)
+        return True
 
     def text(self):
         return "\n".join(self.screen.rows())
