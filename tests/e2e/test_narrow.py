@@ -197,9 +197,11 @@ class NarrowDisplayTests(unittest.TestCase):
                             binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "100"})
         try:
             terminal.answer_secret()
-            terminal.wait_for_text("Auto-exit in 9 seconds if idle...")
             end_of(terminal)
-            self.assertIn("Auto-exit for security", terminal.raw.decode())
+            raw = terminal.raw.decode()
+            self.assertEqual(re.findall(r"\r\x1b\[38;5;226m⏱  Auto-exit in (\d+) seconds if idle",
+                                        raw), [str(n) for n in range(18, 0, -1)])
+            self.assertIn("Auto-exit for security", raw)
             self.assertEqual(terminal.screen.wraps, 0, terminal.text())
         finally:
             self.assertEqual(terminal.close(), 0)
