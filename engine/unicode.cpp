@@ -25,6 +25,16 @@ void appendUtf8(std::string& out, char32_t cp) {
   out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
 }
 
+int terminalColumns(char32_t cp) {
+  const auto point = static_cast<utf8proc_int32_t>(cp);
+  const int width = utf8proc_charwidth(point);
+  if (width == 1 &&
+      utf8proc_get_property(point)->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) {
+    return 2;
+  }
+  return width;
+}
+
 namespace {
 
 // Length of the longest prefix of text that is valid UTF-8.

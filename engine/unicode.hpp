@@ -30,4 +30,10 @@ char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// The terminal columns a code point takes: 0 for combining marks, format and
+// control characters, 2 for wide characters and for pictographs (emoji,
+// which terminals often draw two columns wide even when their default
+// presentation is text), 1 otherwise. Box drawing and block elements are 1.
+int terminalColumns(char32_t cp);
+
 }  // namespace zeran

@@ -12,6 +12,7 @@
 #include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
@@ -49,7 +50,7 @@ std::string title(const Flow& flow) {
 }
 
 void failLine(std::string_view message) {
-  printColored(message, colorRed);
+  printFitted(message, colorRed);
   writeRaw("\n");
 }
 
@@ -62,17 +63,17 @@ struct SecretWipe {
 int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPassphrase) {
   printBanner();
   writeRaw("\n");
-  printColored(title(flow), colorCyan);
+  printFitted(title(flow), colorCyan);
   writeRaw("\n");
-  std::string rule;
-  for (int i = 0; i < 60; ++i) rule += "═";
-  writeRaw(rule + "\n\n");
+  writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
 
   if (flow.command == Command::generate) {
     if (wordCount == 0) {
       wordCount = defaultWordCounts(flow.mode);
-      printColored("📏 Mnemonic length", colorBlue);
-      writeRaw(formatText(" (default %d, valid: %s): ", wordCount, joinCounts(flow.mode).c_str()));
+      writeRaw(fitLines(
+          inColor("📏 Mnemonic length", colorBlue) +
+              formatText(" (default %d, valid: %s): ", wordCount, joinCounts(flow.mode).c_str()),
+          layoutWidth()));
       SecretText answer = readLine();
       if (auto typed = parseWordCountAnswer(answer.view())) wordCount = *typed;
     }
@@ -87,12 +88,11 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   writeRaw("\n");
 
   if (flow.command == Command::generate) {
-    printColored("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):",
-                 colorYellow);
+    printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):", colorYellow);
     writeRaw("\n");
     printColored("   Master Secret: ", colorPurple);
   } else {
-    printColored("🔑 Enter Master Secret: ", colorYellow);
+    printFitted("🔑 Enter Master Secret: ", colorYellow);
   }
   SecretWipe wipeOnReturn;
   activeSecret.store(readPassword());
@@ -104,21 +104,28 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   SecretText passphrase(givenPassphrase);
   if (passphrase.empty()) {
     writeRaw("\n");
-    printColored("🔑 Optional passphrase (press Enter to skip):", colorYellow);
+    printFitted("🔑 Optional passphrase (press Enter to skip):", colorYellow);
     writeRaw("\n");
     printColored("   Passphrase: ", colorPurple);
     passphrase = readPassword();
   }
   writeRaw("\n");
 
+  // The progress line has no newline of its own: a failure continues it.
+  std::string progress;
+  bool progressEnded = false;  // by the stretching factor's newline
   if (flow.mode == kModeZeran) {
-    printColored("🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...", colorGreen);
+    progress = inColor("🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...", colorGreen);
     if (flow.stretch > 0) {
-      printColored(formatText("   Extra stretching factor: %d\n", flow.stretch), colorYellow);
+      progress +=
+          inColor(formatText("   Extra stretching factor: %d\n", flow.stretch), colorYellow);
+      progressEnded = true;
     }
   } else if (flow.command == Command::generate) {
-    printColored("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", colorGreen);
+    progress = inColor("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", colorGreen);
   }
+  const LayoutWidth progressWidth = layoutWidth();
+  writeRaw(fitLines(progress, progressWidth));
 
   Result<SecretText> phrase =
       flow.mode == kModeZeran
@@ -129,6 +136,9 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   const bool usedPassphrase = !passphrase.empty();
   passphrase.clear();
   if (!phrase) {
+    // On a narrow screen the failure gets a line of its own, so that it can
+    // be laid out whole.
+    if (progressWidth && !progress.empty() && !progressEnded) writeRaw("\n");
     failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
     return 1;
   }
@@ -137,11 +147,11 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   zeroSecret(activeSecret);
 
   writeRaw("\n");
-  printColored("✅ Done. Memory zeroed.\n", colorGreen);
+  printFitted("✅ Done. Memory zeroed.\n", colorGreen);
   if (flow.command == Command::generate) {
-    printColored("💡 Remember: Your Master Secret is your backup.\n", colorCyan);
+    printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan);
     if (usedPassphrase) {
-      printColored("⚠️  You used a passphrase - you MUST remember it!\n", colorRed);
+      printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed);
     }
   }
   return 0;

@@ -5,20 +5,39 @@
 #include "engine/version.hpp"
 #include "terminal/output.hpp"
 #include "terminal/terminal_state.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
+namespace {
+
+constexpr std::size_t kBannerRuleLength = 71;
+
+// The title line of the banner; on a screen too narrow for it, the title
+// alone, centred.
+std::string bannerTitle(LayoutWidth width) {
+  std::string title = "BRIX Mnemonic System v";
+  title += appVersion;
+  title += " (ZERAN)";
+  const std::string line = "                " + title + "                   ";
+  if (!width || textColumns(line) <= *width) return line;
+  const std::size_t columns = textColumns(title);
+  if (columns >= *width) return fitLines(title, width);
+  return std::string((*width - columns) / 2, ' ') + title;
+}
+
+}  // namespace
+
 void printBanner() {
-  const std::string rule(71, '=');
+  const LayoutWidth width = layoutWidth();
+  const std::string rule = ruleLine("=", kBannerRuleLength, width);
   std::string text;
   if (colorEnabled) text += colorPurple;
   text += rule + "\n";
-  text += "                BRIX Mnemonic System v";
-  text += appVersion;
-  text += " (ZERAN)                   \n";
+  text += bannerTitle(width) + "\n";
   text += rule + "\n";
   if (colorEnabled) text += colorRed;
-  text +=
+  text += fitLines(
       " ⚠️ SECURITY NOTICE:\n"
       "   • Close terminal after use to clear scrollback\n"
       "   • Do not run in terminal multiplexers (tmux, screen)\n"
@@ -31,7 +50,8 @@ void printBanner() {
       "   • Web QR code available in browser interface\n"
       "   • Reverse proxy support: --trust-proxy\n"
       "   • New: --stretch factor for extra ZERAN security\n"
-      "   • New: validate command for statistical testing\n";
+      "   • New: validate command for statistical testing\n",
+      width);
   if (colorEnabled) text += colorPurple;
   text += rule + "\n";
   if (colorEnabled) text += colorReset;

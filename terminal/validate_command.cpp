@@ -1,19 +1,79 @@
 #include "terminal/validate_command.hpp"
 
+#include <unistd.h>
+
+#include <string>
+
+#include "terminal/format.hpp"
 #include "terminal/output.hpp"
-#include "terminal/word_distribution.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
-int validateWordDistribution() {
-  runWordDistributionValidation(deriveTestPhrase,
-                                [](std::string_view text, std::string_view color) {
-                                  if (color.empty()) {
-                                    writeRaw(text);
-                                  } else {
-                                    printColored(text, color);
-                                  }
-                                });
+namespace {
+
+// A line rewritten in place ("\r" and the new text), erased before anything
+// else is written, so that it never stays on the screen.
+class LiveLine {
+ public:
+  void show(std::string_view text) {
+    std::string line = "\r";
+    line.append(text);
+    writeRaw(line);
+    columns_ = textColumns(text);
+  }
+
+  void erase() {
+    if (columns_ == 0) return;
+    if (colorEnabled) {
+      writeRaw("\r\033[K");
+    } else {
+      std::string blank = "\r";
+      blank.append(columns_, ' ').append("\r");
+      writeRaw(blank);
+    }
+    columns_ = 0;
+  }
+
+ private:
+  std::size_t columns_ = 0;  // 0: nothing shown
+};
+
+std::string progressText(int derived) {
+  std::string text = formatText("   Deriving test phrases: %d/%d", derived, kDistinctTestSecrets);
+  // One row, never full: a screen too narrow for the words gets the figures.
+  if (const LayoutWidth width = layoutWidth(); width && textColumns(text) >= *width) {
+    text = formatText("%d/%d", derived, kDistinctTestSecrets);
+  }
+  return text;
+}
+
+}  // namespace
+
+int validateWordDistribution(const TestPhraseDeriver& derive) {
+  // Deriving the test phrases is the long part of the run: a terminal shows
+  // how far it got. A pipe or a file gets exactly the report.
+  const bool showProgress = isatty(STDOUT_FILENO) == 1;
+  LiveLine progress;
+  int derived = 0;
+  auto counted = [&](std::string_view secret) {
+    if (showProgress) progress.show(progressText(derived));
+    Result<SecretText> phrase = derive(secret);
+    ++derived;
+    return phrase;
+  };
+  const LayoutWidth width = layoutWidth();
+  runWordDistributionValidation(
+      counted,
+      [&](std::string_view text, std::string_view color) {
+        progress.erase();
+        if (color.empty()) {
+          writeRaw(fitLines(text, width));
+        } else {
+          printFitted(text, color, width);
+        }
+      },
+      width);
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include "terminal/word_distribution.hpp"
 
 namespace zeran {
 
 // The validate command: the word-distribution report of the zeran scheme.
-// Returns 0 even after a failure line: the report is informational.
-int validateWordDistribution();
+// Returns 0 even after a failure line: the report is informational. The
+// derivation is the scheme's own; a test build may hand in a faster one.
+int validateWordDistribution(const TestPhraseDeriver& derive = deriveTestPhrase);
 
 }  // namespace zeran

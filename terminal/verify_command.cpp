@@ -6,6 +6,7 @@
 #include "terminal/mnemonic_check.hpp"
 #include "terminal/output.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
@@ -14,9 +15,7 @@ int verifyMnemonic() {
   writeRaw("\n");
   printColored("🔍 VERIFY MNEMONIC", colorCyan);
   writeRaw("\n");
-  std::string rule;
-  for (int i = 0; i < 60; ++i) rule += "═";
-  writeRaw(rule + "\n\n");
+  writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
   // The phrase is echoed as typed: it is checked, not kept.
   printColored("📝 Enter mnemonic to verify: ", colorBlue);
 
@@ -24,9 +23,9 @@ int verifyMnemonic() {
   const MnemonicCheck check = checkMnemonicLine(line.view());
   for (const OutputPiece& piece : check.output) {
     if (piece.color.empty()) {
-      writeRaw(piece.text);
+      writeRaw(fitLines(piece.text, layoutWidth()));
     } else {
-      printColored(piece.text, piece.color);
+      printFitted(piece.text, piece.color);
     }
   }
   return check.exitStatus;

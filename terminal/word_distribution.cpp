@@ -12,6 +12,7 @@
 #include "terminal/format.hpp"
 #include "terminal/output.hpp"
 #include "terminal/split_words.hpp"
+#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
@@ -23,12 +24,6 @@ constexpr double kChiSquareThreshold = 2137.0;
 constexpr int kTotalWords = kValidationRuns * kTestPhraseWords;
 constexpr int kProgressEvery = 1000;
 
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 struct Pair {
   int idx;
   std::string_view word;
@@ -36,7 +31,7 @@ struct Pair {
 };
 
 void writeStatistics(const WordListView& list, const std::vector<int>& counts,
-                     const ReportSink& sink) {
+                     const ReportSink& sink, LayoutWidth width) {
   const int n = static_cast<int>(counts.size());
   const double expected = static_cast<double>(kTotalWords) / n;
   int smallest = INT_MAX;
@@ -54,7 +49,7 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
 
   sink("\n", {});
   sink("📈 RESULTS:\n", colorGreen);
-  sink(repeat("─", 40) + "\n", {});
+  sink(ruleLine("─", 40, width) + "\n", {});
   sink(formatText("   Total words analyzed: %d\n", kTotalWords), {});
   sink(formatText("   Expected per word:     %.2f\n", expected), {});
   sink(formatText("   Actual range:          %d - %d\n", smallest, largest), {});
@@ -72,7 +67,7 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
 
   sink("\n", {});
   sink("📊 TOP & BOTTOM 10 WORDS:\n", colorCyan);
-  sink(repeat("─", 60) + "\n", {});
+  sink(ruleLine("─", kSectionRuleLength, width) + "\n", {});
 
   std::vector<Pair> pairs;
   pairs.reserve(counts.size());
@@ -110,7 +105,8 @@ Result<SecretText> deriveTestPhrase(std::string_view secret) {
   return deriveZERANMnemonic(secret, "", kTestPhraseWords, 0);
 }
 
-void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink) {
+void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink,
+                                   LayoutWidth width) {
   auto list = getWordlist();
   if (!list) {
     sink("❌ Failed to load wordlist: " + list.error().message() + "\n", colorRed);
@@ -118,7 +114,7 @@ void runWordDistributionValidation(const TestPhraseDeriver& derive, const Report
   }
 
   sink("\n📊 WORD DISTRIBUTION VALIDATION\n", colorCyan);
-  sink(repeat("═", 60) + "\n", {});
+  sink(ruleLine("═", kSectionRuleLength, width) + "\n", {});
   sink("\n", {});
   sink("This test generates 10,000 mnemonics (270,000 words)\n", colorYellow);
   sink("and analyzes the statistical distribution.\n", colorYellow);
@@ -150,7 +146,7 @@ void runWordDistributionValidation(const TestPhraseDeriver& derive, const Report
     for (int position : *positions) ++counts[static_cast<std::size_t>(position)];
   }
 
-  writeStatistics(*list, counts, sink);
+  writeStatistics(*list, counts, sink, width);
 }
 
 }  // namespace zeran

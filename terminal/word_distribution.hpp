@@ -8,6 +8,7 @@
 
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
+#include "terminal/terminal_width.hpp"
 
 namespace zeran {
 
@@ -30,7 +31,9 @@ Result<SecretText> deriveTestPhrase(std::string_view secret);
 // test secret i mod 100, so only 100 phrases exist: each is derived once, at
 // the first run that uses it (a failing derivation therefore fails at that
 // run), and counted again at every later run that uses it. The output is the
-// same as if every run derived its phrase afresh.
-void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink);
+// same as if every run derived its phrase afresh. The rules are cut to
+// `width` (none: their full length).
+void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink,
+                                   LayoutWidth width = std::nullopt);
 
 }  // namespace zeran

@@ -1,0 +1,181 @@
+#include "terminal/text_layout.hpp"
+
+#include <algorithm>
+
+#include "engine/unicode.hpp"
+#include "terminal/output.hpp"
+
+namespace zeran {
+
+namespace {
+
+constexpr char32_t kEmojiPresentation = U'\uFE0F';
+
+struct Unit {
+  std::size_t length;   // bytes
+  std::size_t columns;  // terminal columns
+};
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// One escape sequence (ESC up to and including an ASCII letter, as stripANSI
+// reads them) or one character with the zero-width marks that follow it.
+Unit nextUnit(std::string_view text, std::size_t pos) {
+  if (text[pos] == '\033') {
+    std::size_t end = pos + 1;
+    while (end < text.size() && !isAsciiLetter(text[end])) ++end;
+    return {std::min(end + 1, text.size()) - pos, 0};
+  }
+  std::size_t length = 0;
+  const char32_t cp = decodeUtf8(text, pos, length);
+  int columns = cp == U'\n' || cp == U'\r' ? 0 : terminalColumns(cp);
+  std::size_t end = pos + length;
+  while (end < text.size() && text[end] != '\033') {
+    const char32_t next = decodeUtf8(text, end, length);
+    if (next == U'\n' || next == U'\r' || terminalColumns(next) != 0) break;
+    if (next == kEmojiPresentation && columns == 1) columns = 2;
+    end += length;
+  }
+  return {end - pos, static_cast<std::size_t>(columns < 0 ? 0 : columns)};
+}
+
+bool hasAsciiLetterOrDigit(std::string_view word) {
+  for (char c : stripANSI(word)) {
+    if (isAsciiLetter(c) || (c >= '0' && c <= '9')) return true;
+  }
+  return false;
+}
+
+// Lays out one line (no "\n" in it) that is wider than the screen.
+class LineBreaker {
+ public:
+  LineBreaker(std::size_t width, std::string& out) : width_(width), out_(out) {}
+
+  void run(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    const std::size_t leading = pos < width_ ? pos : 0;
+    out_.append(leading, ' ');
+    column_ = indent_ = leading;
+    std::string_view first;
+    bool aligned = false;
+    while (pos < line.size()) {
+      std::size_t gap = 0;
+      for (; pos < line.size() && line[pos] == ' '; ++pos) ++gap;
+      std::size_t end = pos;
+      while (end < line.size() && line[end] != ' ') ++end;
+      const std::string_view word = line.substr(pos, end - pos);
+      pos = end;
+      if (word.empty()) {  // spaces at the end of the line: kept if they fit
+        if (column_ + gap <= width_) out_.append(gap, ' ');
+        break;
+      }
+      if (first.empty()) {
+        first = word;
+        appendWord(word);
+        continue;
+      }
+      if (!aligned) {
+        alignAfter(first, leading, gap);
+        aligned = true;
+      }
+      if (column_ + gap + textColumns(word) <= width_) {
+        out_.append(gap, ' ');
+        column_ += gap;
+      } else {
+        breakLine();
+      }
+      appendWord(word);
+    }
+  }
+
+ private:
+  // A bullet or an emoji before the text: the later pieces line up with the
+  // text, unless that leaves too little room.
+  void alignAfter(std::string_view first, std::size_t leading, std::size_t gap) {
+    const std::size_t columns = textColumns(first);
+    const std::size_t hanging = leading + columns + gap;
+    if (columns <= 2 && !hasAsciiLetterOrDigit(first) && 2 * hanging <= width_) indent_ = hanging;
+  }
+
+  void breakLine() {
+    out_.append("\n");
+    out_.append(indent_, ' ');
+    column_ = indent_;
+  }
+
+  // The word where it stands, cut where it reaches the edge of the screen.
+  void appendWord(std::string_view word) {
+    std::size_t pos = 0;
+    while (pos < word.size()) {
+      const Unit unit = nextUnit(word, pos);
+      if (column_ + unit.columns > width_ && column_ > indent_) breakLine();
+      out_.append(word.substr(pos, unit.length));
+      column_ += unit.columns;
+      pos += unit.length;
+    }
+  }
+
+  std::size_t width_;
+  std::string& out_;
+  std::size_t column_ = 0;
+  std::size_t indent_ = 0;
+};
+
+}  // namespace
+
+std::size_t textColumns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Unit unit = nextUnit(text, pos);
+    columns += unit.columns;
+    pos += unit.length;
+  }
+  return columns;
+}
+
+std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width) {
+  if (width && *width < length) length = *width;
+  std::string rule;
+  rule.reserve(piece.size() * length);
+  for (std::size_t i = 0; i < length; ++i) rule.append(piece);
+  return rule;
+}
+
+std::string fitLines(std::string_view text, LayoutWidth width) {
+  if (!width) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (textColumns(line) <= *width) {
+      out.append(line);
+    } else {
+      LineBreaker(*width, out).run(line);
+    }
+    if (end == text.size()) break;
+    out.append("\n");
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string inColor(std::string_view text, std::string_view color) {
+  if (!colorEnabled) return std::string(text);
+  std::string out;
+  out.reserve(color.size() + text.size() + colorReset.size());
+  out.append(color).append(text).append(colorReset);
+  return out;
+}
+
+void printFitted(std::string_view text, std::string_view color, LayoutWidth width) {
+  if (!width) {
+    printColored(text, color);
+  } else {
+    writeRaw(fitLines(inColor(text, color), width));
+  }
+}
+
+}  // namespace zeran

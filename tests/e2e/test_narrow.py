@@ -1,0 +1,337 @@
+"""Narrow terminals as a phone shows them: the real binary in a pseudo-terminal
+of 40 or 60 columns, its output rendered by a terminal emulator (pyte) that
+notes every line it had to wrap."""
+import json
+import os
+import re
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import pexpect
+import pyte
+from pyte import modes
+from wcwidth import wcwidth
+
+BIN = os.environ["ZERAN_BIN"]
+FAST_CLOCK_BIN = os.environ["ZERAN_FAST_CLOCK_BIN"]
+FAKE_VALIDATE_BIN = os.environ["ZERAN_FAKE_VALIDATE_BIN"]
+VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
+
+SECRET = "correct horse battery staple"
+TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
+
+with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
+    BIP39_PHRASES = {(case["args"]["secret"], case["args"]["passphrase"], case["args"]["n"]):
+                     case["expect"].split()
+                     for case in json.load(f)["cases"] if case["fn"] == "derive_bip39"}
+
+# The countdown line, rewritten in place every second; it differs from run
+# to run in how many times it was written.
+COUNTDOWN = re.compile(r"\r   \x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m   ")
+CELL = re.compile(r"(\d+)\. (\S+)")
+
+
+class Screen(pyte.Screen):
+    """A screen that counts the lines the terminal wrapped: a printing
+    character arriving with the cursor past the last column. pyte 0.8 stops
+    drawing at U+FE0F (the emoji variation selector), so it is left out; the
+    sign before it is then one column, which the program counts as two."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.wraps = 0
+
+    def draw(self, data):
+        for char in data.replace("\ufe0f", ""):
+            if (self.cursor.x == self.columns and wcwidth(char) > 0
+                    and modes.DECAWM in self.mode):
+                self.wraps += 1
+            super().draw(char)
+
+    def rows(self):
+        return [line.rstrip() for line in self.display]
+
+
+class Terminal:
+    """The program in a pseudo-terminal of the given size, rendered."""
+
+    def __init__(self, args, columns, lines=50, term="xterm-256color", binary=BIN, env=None):
+        environment = dict(os.environ)
+        environment.pop("TERM", None)
+        if term is not None:
+            environment["TERM"] = term
+        environment.update(env or {})
+        self.child = pexpect.spawn(binary, args, env=environment, dimensions=(lines, columns))
+        self.screen = Screen(columns, lines)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()
+
+    def pump(self):
+        """Feeds what the program wrote in the next moments (until it pauses,
+        a tenth of a second at most); False once it has ended."""
+        until = time.monotonic() + 0.1
+        while time.monotonic() < until:
+            try:
+                data = self.child.read_nonblocking(65536, timeout=0.05)
+            except pexpect.TIMEOUT:
+                return True
+            except pexpect.EOF:
+                return False
+            self.raw += data
+            self.stream.feed(data)
+        return True
+
+    def text(self):
+        return "\n".join(self.screen.rows())
+
+    def wait_for(self, condition, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            alive = self.pump()
+            if condition():
+                return
+            if not alive or time.monotonic() > deadline:
+                raise AssertionError(f"never saw {what}; the screen:\n{self.text()}")
+
+    def wait_for_text(self, text, timeout=30):
+        self.wait_for(lambda: text in self.text(), repr(text), timeout)
+
+    def wait_for_echo_off(self):
+        self.wait_for(lambda: not termios.tcgetattr(self.child.child_fd)[3] & termios.ECHO,
+                      "echo turned off")
+
+    def answer_secret(self, secret=SECRET, passphrase=""):
+        self.wait_for_echo_off()
+        self.child.sendline(secret)
+        self.wait_for_text("Passphrase:")
+        self.wait_for_echo_off()
+        self.child.sendline(passphrase)
+
+    def resize(self, columns, lines=50):
+        self.pump()
+        self.screen.resize(lines, columns)
+        self.child.setwinsize(lines, columns)  # the kernel sends SIGWINCH
+
+    def close(self):
+        self.child.close(force=True)
+        return self.child.exitstatus
+
+    def grid(self):
+        """The grid as rendered: for each row holding cells, its cells as
+        (number, text) pairs."""
+        rows = []
+        for row in self.screen.rows():
+            cells = [(int(n), text) for n, text in CELL.findall(row)]
+            if cells and re.fullmatch(r"(\s*\d+\. \S+)+", row):
+                rows.append(cells)
+        return rows
+
+
+def end_of(terminal):
+    """Waits until the program has ended."""
+    deadline = time.monotonic() + 60
+    while terminal.pump():
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not end:\n" + terminal.text())
+
+
+class NarrowDisplayTests(unittest.TestCase):
+    """The whole generate flow on a narrow screen: nothing wraps, every word of
+    a batch is on the screen exactly once, the grid holds as many words per
+    row as fit."""
+
+    def check_batch(self, terminal, batch, batches, words, per_row):
+        terminal.wait_for(lambda: f"Batch {batch}/{batches}" in terminal.text()
+                          and "Auto-exit in" in terminal.text(), f"batch {batch}")
+        grid = terminal.grid()
+        self.assertEqual([n for row in grid for n, _ in row], list(range(1, len(words) + 1)),
+                         terminal.text())
+        self.assertTrue(all(len(row) == per_row for row in grid[:-1]), terminal.text())
+        shown = [(n, text) for row in grid for n, text in row if text.isalpha()]
+        first = 3 * (batch - 1)
+        expected = list(zip(range(first + 1, first + 4), words[first:first + 3]))
+        self.assertEqual(shown, expected)
+        for _, word in expected:
+            self.assertEqual(len(re.findall(rf"\b{word}\b", terminal.text())), 1, word)
+        self.assertIn("═" * terminal.screen.columns, terminal.screen.rows())
+        self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+
+    def test_generate_fits_the_screen(self):
+        words = BIP39_PHRASES[(TREZOR_SECRET, "TREZOR", 12)]
+        for columns, term, per_row in ((40, "xterm-256color", 1), (60, "xterm-256color", 2),
+                                       (40, None, 1)):
+            with self.subTest(columns=columns, term=term):
+                terminal = Terminal(["--mode", "bip39", "generate"], columns, term=term)
+                try:
+                    terminal.wait_for_text("Mnemonic length")
+                    terminal.child.sendline("12")
+                    terminal.answer_secret(TREZOR_SECRET, "TREZOR")
+                    for batch in range(1, 5):
+                        self.check_batch(terminal, batch, 4, words, per_row)
+                        terminal.child.sendline("")
+                    end_of(terminal)
+                    words_shown = " ".join(terminal.text().split())
+                    self.assertIn("💡 Remember: Your Master Secret is your backup.", words_shown)
+                    self.assertIn("⚠ You used a passphrase - you MUST remember it!", words_shown)
+                    self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+                finally:
+                    self.assertEqual(terminal.close(), 0)
+
+    def test_prompts_and_failures_fit_the_screen(self):
+        terminal = Terminal(["generate"], 40)
+        try:
+            terminal.wait_for_text("(default 27, valid:")
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+            terminal.child.sendline("10")
+            end_of(terminal)
+            self.assertIn("❌ For mode zeran, word count must be:", terminal.text())
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+        finally:
+            self.assertEqual(terminal.close(), 1)
+
+    def test_countdown_stays_on_one_row_until_the_time_out(self):
+        terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40,
+                            binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "100"})
+        try:
+            terminal.answer_secret()
+            end_of(terminal)
+            raw = terminal.raw.decode()
+            self.assertEqual(re.findall(r"\r\x1b\[38;5;226m⏱  Auto-exit in (\d+) seconds if idle",
+                                        raw), [str(n) for n in range(18, 0, -1)])
+            self.assertIn("Auto-exit for security", raw)
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+
+class ResizeTests(unittest.TestCase):
+    def test_a_resize_lays_the_batch_out_again(self):
+        words = BIP39_PHRASES[(SECRET, "", 12)]
+        terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 60)
+        try:
+            terminal.answer_secret()
+            terminal.wait_for(lambda: len(terminal.grid()) == 6, "two words a row")
+            self.assertEqual(terminal.grid()[0], [(1, words[0]), (2, words[1])])
+
+            terminal.resize(40)
+            terminal.wait_for(lambda: len(terminal.grid()) == 12, "one word a row", timeout=5)
+            terminal.wait_for_text("Auto-exit in")
+            self.assertEqual(terminal.grid()[:3], [[(1, words[0])], [(2, words[1])],
+                                                   [(3, words[2])]])
+            self.assertIn("═" * 40, terminal.screen.rows())
+            self.assertEqual(terminal.text().count("Batch 1/4"), 1, terminal.text())
+            terminal.screen.wraps = 0
+            terminal.child.sendline("")
+            terminal.wait_for(lambda: "Batch 2/4" in terminal.text()
+                              and "Auto-exit in" in terminal.text(), "batch 2")
+            self.assertEqual([cells[0][1] for cells in terminal.grid()[3:6]], words[3:6])
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+
+            terminal.resize(100)
+            terminal.wait_for(lambda: len(terminal.grid()) == 4, "three words a row", timeout=5)
+            self.assertEqual(terminal.grid()[1], [(4, words[3]), (5, words[4]), (6, words[5])])
+            for _ in range(3):
+                terminal.child.sendline("")
+            end_of(terminal)
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+
+def without_countdown(raw):
+    return COUNTDOWN.sub("", raw.decode())
+
+
+class WideTerminalTests(unittest.TestCase):
+    """At 80 columns, and with standard output not a terminal, the program
+    writes exactly what it always wrote."""
+
+    def run_derive(self, columns):
+        terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], columns)
+        try:
+            terminal.answer_secret()
+            for batch in range(1, 5):
+                terminal.wait_for(lambda: f"Batch {batch}/4" in terminal.text()
+                                  and "Auto-exit in" in terminal.text(), f"batch {batch}")
+                terminal.child.sendline("")
+            end_of(terminal)
+            return terminal
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+    def test_eighty_columns_write_what_a_wide_terminal_gets(self):
+        eighty = self.run_derive(80)
+        wide = self.run_derive(200)
+        self.assertEqual(without_countdown(eighty.raw), without_countdown(wide.raw))
+        self.assertIn("\x1b[38;5;15mnow            \x1b[0m \x1b[38;5;226m  2.\x1b[0m",
+                      eighty.raw.decode())
+        self.assertEqual(eighty.screen.wraps, 0, eighty.text())
+
+    def test_output_to_a_file_is_unchanged_on_a_narrow_terminal(self):
+        args = ["--mode", "bip39", "--words", "12", "derive"]
+        with tempfile.NamedTemporaryFile() as out:
+            child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" > "$OUT"', BIN, *args],
+                                  env={**os.environ, "OUT": out.name, "TERM": "xterm-256color"},
+                                  dimensions=(50, 40))
+            child.send(f"{SECRET}\n\n" + "\n" * 4)
+            child.expect(pexpect.EOF, timeout=60)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+            to_file = out.read()
+        piped = subprocess.run([BIN, *args], input=f"{SECRET}\n\n".encode(),
+                               capture_output=True, timeout=60).stdout
+        self.assertEqual(without_countdown(to_file), without_countdown(piped))
+        self.assertIn("═" * 60 + "\n", to_file.decode())
+
+
+PROGRESS = re.compile(r"\r   Deriving test phrases: (\d+)/100")
+
+
+class ValidateProgressTests(unittest.TestCase):
+    """validate over a fake derivation of a few milliseconds."""
+
+    def test_a_terminal_sees_the_progress_line_until_the_report(self):
+        terminal = Terminal([], 40, lines=80, binary=FAKE_VALIDATE_BIN)
+        try:
+            terminal.wait_for(
+                lambda: any(re.fullmatch(r"   Deriving test phrases: \d+/100", row)
+                            for row in terminal.screen.rows()), "the progress line")
+            self.assertNotIn("Progress: 1000/10000", terminal.text())
+            end_of(terminal)
+            raw = terminal.raw.decode()
+            self.assertEqual([int(n) for n in PROGRESS.findall(raw)], list(range(100)))
+            self.assertIn("Deriving test phrases: 99/100\r\x1b[K", raw)
+            rows = terminal.screen.rows()
+            self.assertNotIn("Deriving", terminal.text())
+            self.assertEqual(rows[rows.index("Generating test data...") + 1],
+                             "   Progress: 1000/10000")
+            self.assertIn("✅ Validation complete", rows)
+            self.assertIn("═" * 40, rows)
+            self.assertEqual(terminal.screen.wraps, 0, terminal.text())
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+    def test_pipes_get_the_report_alone(self):
+        piped = subprocess.run([FAKE_VALIDATE_BIN], capture_output=True, timeout=60,
+                               env={k: v for k, v in os.environ.items() if k != "TERM"}).stdout
+        self.assertNotIn(b"Deriving", piped)
+        self.assertNotIn(b"\r", piped)
+        self.assertTrue(piped.endswith("✅ Validation complete\n".encode()))
+        # A terminal without colour: the report is the same once the progress
+        # line and the spaces that erased it are taken out.
+        terminal = Terminal([], 100, term=None, binary=FAKE_VALIDATE_BIN)
+        try:
+            end_of(terminal)
+        finally:
+            self.assertEqual(terminal.close(), 0)
+        raw = terminal.raw.decode().replace("\r\n", "\n")
+        self.assertRegex(raw, PROGRESS)
+        shown = re.sub(r"\r +\r", "", PROGRESS.sub("", raw))
+        self.assertEqual(shown, piped.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()

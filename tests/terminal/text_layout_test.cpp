@@ -1,0 +1,75 @@
+// Laying text out for a narrow terminal: what fits stays byte for byte, what
+// does not is broken at spaces, and widths are counted in terminal columns.
+#include "terminal/text_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zeran {
+namespace {
+
+TEST(TextColumnsTest, CountsTerminalColumns) {
+  struct Case {
+    std::string_view text;
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {"plain", 5},
+      {"🔐 YOUR", 7},                  // an emoji takes two columns
+      {"⚠️  Final", 9},           // a sign with U+FE0F takes two
+      {"═══", 3},                     // box drawing takes one
+      {"███░░", 5},                   // block elements take one
+      {"\033[38;5;46mgo\033[0m", 2},  // colours take none
+      {"e\xcc\x81", 1},               // a combining accent takes none
+      {"字", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textColumns(c.text), c.columns) << c.text;
+}
+
+TEST(RuleLineTest, IsCutToTheScreen) {
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += "═";
+  EXPECT_EQ(ruleLine("═", 60, std::nullopt), sixty);
+  EXPECT_EQ(ruleLine("═", 60, 60), sixty);
+  EXPECT_EQ(ruleLine("═", 60, 42), sixty.substr(0, 42 * std::string_view("═").size()));
+}
+
+TEST(FitLinesTest, BreaksOnlyWhatDoesNotFit) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    LayoutWidth width;
+    std::string_view fitted;
+  };
+  const Case cases[] = {
+      {"no width: unchanged", "a very long line that would not fit  ", std::nullopt,
+       "a very long line that would not fit  "},
+      {"a line that fits keeps its spaces", "fits here  \nand here", 11, "fits here  \nand here"},
+      {"broken at spaces, the spaces dropped", "one two three four", 9, "one two\nthree\nfour"},
+      {"indent kept", "   Progress of the run", 12, "   Progress\n   of the\n   run"},
+      {"bullet: text lines up", "   • Close terminal after use", 16,
+       "   • Close\n     terminal\n     after use"},
+      {"emoji and two spaces: text lines up", "⚠️  Final batch - Press ENTER", 16,
+       "⚠️  Final batch\n    - Press\n    ENTER"},
+      {"a word wider than the screen is cut", "(9,18,27,36,45)", 6, "(9,18,\n27,36,\n45)"},
+      {"trailing prompt space kept when it fits", "Length (default 27): ", 15,
+       "Length (default\n27): "},
+      {"trailing space dropped at the edge", "Length: ", 7, "Length:"},
+      {"colours stay in place and take no room", "\033[38;5;226mone two\033[0m three", 8,
+       "\033[38;5;226mone two\033[0m\nthree"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fitLines(c.text, c.width), c.fitted) << c.what;
+}
+
+TEST(LayoutWidthTest, NarrowFromTwentyToSeventyNineColumns) {
+  EXPECT_EQ(layoutWidthFor(40), LayoutWidth(40));
+  EXPECT_EQ(layoutWidthFor(79), LayoutWidth(79));
+  EXPECT_EQ(layoutWidthFor(80), std::nullopt);
+  EXPECT_EQ(layoutWidthFor(0), std::nullopt);  // no size reported: 80
+  EXPECT_EQ(layoutWidthFor(20), LayoutWidth(20));
+  EXPECT_EQ(layoutWidthFor(19), std::nullopt);  // too narrow to help
+}
+
+}  // namespace
+}  // namespace zeran
