@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/output.hpp"
 #include "engine/unicode.hpp"
-#include "terminal/output.hpp"
 #include "terminal/terminal_state.hpp"
 
 namespace zeran {

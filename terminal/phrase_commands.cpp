@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "console/format.hpp"
+#include "console/output.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/unicode.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "terminal/display.hpp"
-#include "terminal/format.hpp"
 #include "terminal/input.hpp"
-#include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
 

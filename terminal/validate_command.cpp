@@ -1,6 +1,6 @@
 #include "terminal/validate_command.hpp"
 
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 #include "terminal/word_distribution.hpp"
 
 namespace zeran {
