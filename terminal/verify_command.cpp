@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "console/output.hpp"
 #include "terminal/input.hpp"
 #include "terminal/mnemonic_check.hpp"
-#include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 
 namespace zeran {
@@ -24,9 +24,9 @@ int verifyMnemonic() {
   const MnemonicCheck check = checkMnemonicLine(line.view());
   for (const OutputPiece& piece : check.output) {
     if (piece.color.empty()) {
-      writeRaw(piece.text);
+      writeRaw(piece.text.view());
     } else {
-      printColored(piece.text, piece.color);
+      printColored(piece.text.view(), piece.color);
     }
   }
   return check.exitStatus;

@@ -27,7 +27,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 // The largest count the zeran expansion serves; others are refused by the
 // engine before it reserves anything, so they need no slot.
-constexpr int kMaxZeranWords = 2040;
+constexpr int kMaxZeranWords = kMaxZeranWordCount;
 
 HttpReply generateReply(SecretText body) {
   HttpReply reply;
@@ -67,7 +67,8 @@ HttpReply handleIndex(const HttpRequest&) {
 HttpReply handleGenerate(const HttpRequest& request) {
   if (request.method != "POST") return plainTextError(405, "Method not allowed");
   // No phrase may come from a build that fails its known answers.
-  if (auto err = ensureSelfTestPassed()) return generateError("Self-test failed: " + err->message());
+  if (auto err = ensureSelfTestPassed())
+    return generateError("Self-test failed: " + err->message());
   if (request.bodyTooLarge) return generateError("Invalid request");
   auto decoded = decodeWebRequest(request.body.view());
   if (!decoded) return generateError("Invalid request");
@@ -116,7 +117,7 @@ HttpReply handleHealth(const HttpRequest&) {
   addCommonHeaders(reply);
   reply.set("Content-Type", "application/json");
   reply.body.append(ensureSelfTestPassed() ? "{\"status\":\"self-test failed\",\"version\":\""
-                                            : "{\"status\":\"ok\",\"version\":\"");
+                                           : "{\"status\":\"ok\",\"version\":\"");
   reply.body.append(appVersion);
   reply.body.append("\"}\n");
   return reply;
