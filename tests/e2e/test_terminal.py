@@ -446,28 +446,29 @@ class InterruptTests(unittest.TestCase):
                 if term == "dumb":
                     self.assertNotIn("\x1b", out)
 
-    def test_ctrl_c_on_the_alternate_screen(self):
-        child = spawn(["-m", "bip39", "-w", "12", "derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Batch 1/4")
-        child.expect_exact("Auto-exit in 18")
-        child.sendintr()
-        out, status, lflag = finish(child)
-        self.assertEqual(status, 1)
-        self.assertTrue(lflag & termios.ECHO)
-        tail = out[out.rindex("^C"):]
-        self.assertLess(tail.index("\x1b[?1049l"), tail.index("Interrupted - memory zeroed"))
-        self.assertLess(tail.index("\x1b[?1049l"), tail.index("\x1b[?25h"))
-
-    def test_ctrl_c_while_deriving_leaves_no_alternate_screen(self):
-        child = spawn(["derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Deriving ZERAN mnemonic")
-        child.sendintr()
-        out, status, _ = finish(child)
-        self.assertEqual(status, 1)
-        self.assertIn("Interrupted - memory zeroed", out)
-        self.assertNotIn("\x1b[?1049", out)
+    def test_ctrl_c_during_the_display_and_the_derivation(self):
+        # On the alternate screen the screen is left before the messages and
+        # before the cursor comes back; while deriving it was never entered.
+        cases = [(["-m", "bip39", "-w", "12", "derive"], ["Batch 1/4", "Auto-exit in 18"], True),
+                 (["derive"], ["Deriving ZERAN mnemonic"], False)]
+        for args, moments, on_alternate_screen in cases:
+            with self.subTest(moment=moments[0]):
+                child = spawn(args)
+                answer_secret(child, SECRET)
+                for moment in moments:
+                    child.expect_exact(moment)
+                child.sendintr()
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                self.assertTrue(lflag & termios.ECHO)
+                self.assertIn("Interrupted - memory zeroed", out)
+                if on_alternate_screen:
+                    tail = out[out.rindex("^C"):]
+                    self.assertLess(tail.index("\x1b[?1049l"),
+                                    tail.index("Interrupted - memory zeroed"))
+                    self.assertLess(tail.index("\x1b[?1049l"), tail.index("\x1b[?25h"))
+                else:
+                    self.assertNotIn("\x1b[?1049", out)
 
 
 class PipeTests(unittest.TestCase):
