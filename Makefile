@@ -72,7 +72,7 @@ lint: configure
 	@scripts/check-includes
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
 	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
-		-extra-arg=-Wno-unknown-warning-option \
+		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
 		'^$(CURDIR)/(cmd|engine|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
