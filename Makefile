@@ -1,8 +1,11 @@
 # Two commands do everything on a fresh Debian 12 machine:
-#   make run [ARGS="..."]   install dependencies, build, run zeran (default: generate)
-#   make test               install dependencies, build, run every test suite
+#   make run [ARGS="..."]   install dependencies, build the program alone and run it
+#                           (default: generate)
+#   make test               install dependencies, build everything, lint, run every
+#                           test suite
 # Faster loops for developers:
 #   make unit               build and run the unit tests only (seconds)
+#   make lint               module edges, clang-format and clang-tidy
 #   make bench              build and run the benchmarks
 #   make sanitize           unit and black-box suites under AddressSanitizer,
 #                           LeakSanitizer and UndefinedBehaviorSanitizer
@@ -22,6 +25,12 @@ CMAKE_FLAGS ?=
 # the program needs only what it builds with, not the test and cross tools.
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
+# The tests and benchmarks, and the libraries they need, are left out of the
+# build that only runs the program.
+TESTING ?= ON
+run: TESTING = OFF
+BUILD_TARGETS ?=
+run: BUILD_TARGETS = --target zeran
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
@@ -34,7 +43,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_af
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
-.PHONY: all deps configure build run test unit bench package arm64 test-arm64 format clean sanitize tsan fuzz
+.PHONY: all deps configure build run test unit lint bench package arm64 test-arm64 format clean sanitize tsan fuzz
 
 all: build
 
@@ -42,17 +51,30 @@ deps:
 	@ZERAN_DEPS="$(DEPS_LISTS)" scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=$(TESTING) \
+		$(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGETS)
 
 run: build
 	@$(BUILD_DIR)/zeran $(ARGS)
 
 test: build
+	@$(MAKE) --no-print-directory lint
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+
+# Includes across forbidden module edges, format deviations and the
+# .clang-tidy checks over the program's sources (the compile commands of the
+# configured build tree).
+lint: configure
+	@scripts/check-includes
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
+	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
+		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
+		'^$(CURDIR)/(cmd|engine|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 unit: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
@@ -76,16 +98,16 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
 
 # The sanitizer builds check behaviour at run time; warnings are held to
-# -Werror by the main build, so CI's setting is not passed on here (sanitizer
+# -Werror by the main build (ZERAN_WERROR), not here (sanitizer
 # instrumentation makes g++ report false positives of its own).
 sanitize: deps
-	@env -u CI cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-LE '$(SANITIZE_EXCLUDE)' -E '^(slow_validate|e2e_validate_failure)'
 
 tsan: deps
-	@env -u CI cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'

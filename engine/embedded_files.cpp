@@ -29,6 +29,14 @@ class CompiledFiles final : public EmbeddedFiles {
 
 }  // namespace
 
+Result<std::vector<char>> EmbeddedFiles::read(std::string_view name) const {
+  auto file = open(name);
+  if (!file) return std::unexpected(file.error());
+  auto bytes = (*file)->readAll();
+  (*file)->close();
+  return bytes;
+}
+
 const EmbeddedFiles& programFiles() {
   static const CompiledFiles files;
   return files;

@@ -21,6 +21,9 @@ class EmbeddedFiles {
  public:
   virtual ~EmbeddedFiles() = default;
   virtual Result<std::unique_ptr<EmbeddedFile>> open(std::string_view name) const = 0;
+  // Opens, reads whole and closes: the bytes, or the error of the step that
+  // failed.
+  Result<std::vector<char>> read(std::string_view name) const;
 };
 
 // The files compiled into this program (assets/).

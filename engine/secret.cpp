@@ -34,7 +34,7 @@ void wipeMemory(void* data, std::size_t size) noexcept {
 void* allocateSecretStorage(std::size_t size) {
   if (size == 0 || size > kLockedLimit) return ::operator new(size);
   const std::size_t span = pageRounded(size);
-  void* block = ::operator new(span, std::align_val_t{pageSize()});
+  void* block = ::operator new (span, std::align_val_t{pageSize()});
   ::madvise(block, span, MADV_DONTDUMP);
   ::mlock(block, span);  // refused beyond RLIMIT_MEMLOCK: still usable
   return block;
@@ -52,7 +52,7 @@ void releaseSecretStorage(void* data, std::size_t size) noexcept {
   ::munlock(data, span);
   // The heap reuses these pages for ordinary data, which may be dumped.
   ::madvise(data, span, MADV_DODUMP);
-  ::operator delete(data, std::align_val_t{pageSize()});
+  ::operator delete (data, std::align_val_t{pageSize()});
 }
 
 }  // namespace zeran

@@ -14,12 +14,8 @@ MaybeError validateSecret(std::string_view secret) {
   }
   // Only ASCII digits count as digits; full-width or Arabic-Indic digits (and
   // invalid bytes, read as U+FFFD) make the secret acceptable.
-  std::size_t pos = 0;
-  while (pos < secret.size()) {
-    std::size_t len = 0;
-    char32_t cp = decodeUtf8(secret, pos, len);
-    if (cp < U'0' || cp > U'9') return std::nullopt;
-    pos += len;
+  for (const CodePoint cp : CodePoints(secret)) {
+    if (cp.value < U'0' || cp.value > U'9') return std::nullopt;
   }
   return Error("secret cannot be numbers only - please include letters or symbols");
 }

@@ -1,7 +1,6 @@
 #include "engine/self_test.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine/bip39_scheme.hpp"
 #include "engine/crypto.hpp"
 #include "engine/embedded_files.hpp"
+#include "engine/hex.hpp"
 #include "engine/settings.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
@@ -20,18 +20,8 @@
 namespace zeran {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-
 bool checkSha256() {
-  return hex(sha256(asBytes("abc"))) ==
+  return toHex(sha256(asBytes("abc"))) ==
          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 }
 
@@ -43,14 +33,14 @@ bool checkHkdf() {
   const char info[] = "\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9";
   std::array<std::uint8_t, 42> okm{};
   if (hkdfSha256(ikm, salt, std::string_view(info, 10), okm)) return false;
-  return hex(okm) ==
+  return toHex(okm) ==
          "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865";
 }
 
 bool checkPbkdf2() {
   std::array<std::uint8_t, 64> out{};
   pbkdf2HmacSha512(asBytes("password"), asBytes("salt"), 2, out);
-  return hex(out) ==
+  return toHex(out) ==
          "e1d9c16aa681708a45f5c7c4e215ceb66e011a2e9f0040713f18aefdb866d53cf76cab2868a39b9f7840edce4"
          "f"
          "ef5a82be67335c77a6068e04112754f27ccf4e";
@@ -61,7 +51,7 @@ bool checkArgon2id() {
   const std::vector<std::uint8_t> password(32, 0x01), salt(16, 0x02), secret(8, 0x03), ad(12, 0x04);
   std::array<std::uint8_t, 32> tag{};
   if (argon2idHash(password, salt, Argon2Params{3, 32, 4}, tag, secret, ad)) return false;
-  return hex(tag) == "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659";
+  return toHex(tag) == "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659";
 }
 
 bool checkNfkd() {
@@ -70,13 +60,10 @@ bool checkNfkd() {
 }
 
 bool checkWordList() {
-  auto file = programFiles().open("wordlist.txt");
-  if (!file) return false;
-  auto bytes = (*file)->readAll();
-  (*file)->close();
+  auto bytes = programFiles().read("wordlist.txt");
   if (!bytes) return false;
   auto digest = sha256({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
-  return hex(digest) == "187db04a869dd9bc7be80d21a86497d692c0db6abd3aa8cb6be5d618ff757fae" &&
+  return toHex(digest) == "187db04a869dd9bc7be80d21a86497d692c0db6abd3aa8cb6be5d618ff757fae" &&
          !ensureWordlistLoaded();
 }
 
@@ -127,17 +114,16 @@ MaybeError runSelfTest(std::string_view forceFailure) {
   return std::nullopt;
 }
 
+namespace {
+std::string forcedFailure;  // written before any thread starts
+}  // namespace
+
+void forceSelfTestFailure(std::string_view check) { forcedFailure = std::string(check); }
+
 MaybeError ensureSelfTestPassed() {
   static std::once_flag once;
   static MaybeError outcome;
-  std::call_once(once, [] {
-    std::string_view forced;
-#ifdef ZERAN_TEST_SEAMS
-    // Test builds only: make one named check fail, to see the refusal.
-    if (const char* name = std::getenv("ZERAN_TEST_FAIL_SELF_TEST")) forced = name;
-#endif
-    outcome = runSelfTest(forced);
-  });
+  std::call_once(once, [] { outcome = runSelfTest(forcedFailure); });
   return outcome;
 }
 

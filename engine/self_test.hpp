@@ -17,4 +17,9 @@ MaybeError runSelfTest(std::string_view forceFailure = {});
 // runSelfTest once per process; later calls return the cached outcome.
 MaybeError ensureSelfTestPassed();
 
+// For test programs only (the shipped program never calls it): the check of
+// that name fails on purpose in ensureSelfTestPassed, to show the refusal.
+// Call before any thread starts and before the first derivation.
+void forceSelfTestFailure(std::string_view check);
+
 }  // namespace zeran

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zeran {
@@ -69,7 +70,8 @@ void appendNfkd(SecretText& out, std::string_view valid) {
   if (count < 0 || count > needed) throw std::bad_alloc();
   const utf8proc_ssize_t n = utf8proc_reencode(points.data(), count, options);
   if (n < 0) throw std::bad_alloc();
-  out.append(std::string_view(reinterpret_cast<const char*>(points.data()), static_cast<std::size_t>(n)));
+  out.append(
+      std::string_view(reinterpret_cast<const char*>(points.data()), static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -112,42 +114,60 @@ bool isUnicodeWhiteSpace(char32_t cp) {
   }
 }
 
+bool isPrintable(char32_t cp) {
+  if (cp == U' ') return true;
+  const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
+}
+
 std::string_view trimUnicodeSpace(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t len = 0;
-    char32_t cp = decodeUtf8(text, start, len);
-    if (!isUnicodeWhiteSpace(cp)) break;
-    start += len;
+  std::size_t start = text.size();
+  std::size_t end = 0;
+  for (const CodePoint cp : CodePoints(text)) {
+    if (isUnicodeWhiteSpace(cp.value)) continue;
+    start = std::min(start, cp.offset);
+    end = cp.offset + cp.length;
   }
-  std::size_t end = start;
-  std::size_t pos = start;
-  while (pos < text.size()) {
-    std::size_t len = 0;
-    char32_t cp = decodeUtf8(text, pos, len);
-    pos += len;
-    if (!isUnicodeWhiteSpace(cp)) end = pos;
+  return start < end ? text.substr(start, end - start) : text.substr(0, 0);
+}
+
+std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  for (const CodePoint cp : CodePoints(text)) {
+    if (isUnicodeWhiteSpace(cp.value)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, cp.offset - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = cp.offset;
+    }
   }
-  return text.substr(start, end - start);
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
 }
 
 namespace {
-template <class Map>
-std::string mapCase(std::string_view text, Map map) {
-  std::string out;
+template <class Out, class Map>
+Out mapCase(std::string_view text, Map map) {
+  Out out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t len = 0;
-    char32_t cp = decodeUtf8(text, pos, len);
-    appendUtf8(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(cp))));
-    pos += len;
+  for (const CodePoint cp : CodePoints(text)) {
+    utf8proc_uint8_t buf[4];
+    const auto n = utf8proc_encode_char(map(static_cast<utf8proc_int32_t>(cp.value)), buf);
+    out.append(std::string_view(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n)));
   }
   return out;
 }
 }  // namespace
 
-std::string toLowerUnicode(std::string_view text) { return mapCase(text, utf8proc_tolower); }
-std::string toUpperUnicode(std::string_view text) { return mapCase(text, utf8proc_toupper); }
+std::string toLowerUnicode(std::string_view text) {
+  return mapCase<std::string>(text, utf8proc_tolower);
+}
+std::string toUpperUnicode(std::string_view text) {
+  return mapCase<std::string>(text, utf8proc_toupper);
+}
+SecretText toLowerUnicodeSecret(std::string_view text) {
+  return mapCase<SecretText>(text, utf8proc_tolower);
+}
 
 }  // namespace zeran

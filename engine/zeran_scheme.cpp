@@ -19,7 +19,6 @@ constexpr std::size_t kKeySize = 64;
 constexpr std::uint32_t kGoldenRatio = 0x9E3779B1u;  // not 0x9E3779B9
 
 // The largest count whose entropy HKDF-SHA256 can deliver.
-constexpr int kMaxWordCount = static_cast<int>(kHkdfSha256MaxOutput / 4);
 
 }  // namespace
 
@@ -90,7 +89,7 @@ Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view pass
     return std::unexpected(Error::wrap("hkdf expansion failed",
                                        Error("invalid word count: " + std::to_string(wordCount))));
   }
-  if (wordCount > kMaxWordCount) {
+  if (wordCount > kMaxZeranWordCount) {
     return std::unexpected(
         Error::wrap("hkdf expansion failed", Error("hkdf: entropy limit reached")));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/argon2id.hpp"
+#include "engine/crypto.hpp"
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
 
@@ -18,9 +19,14 @@ namespace zeran {
 // reveals the phrase, so its storage is wiped like any secret.
 using WordViews = std::vector<std::string_view, WipingAllocator<std::string_view>>;
 
+// The most words one expansion can serve: HKDF-SHA256 gives at most 255
+// blocks of 32 bytes, 4 bytes a word (2040).
+inline constexpr int kMaxZeranWordCount = static_cast<int>(kHkdfSha256MaxOutput / 4);
+
 // The phrase (words joined by single spaces) for secret and passphrase. Reads
 // `derivationSalt`. Applies validateSecret and loads the word list itself.
-// Counts outside 0..2040 are refused before anything is reserved for them.
+// Counts outside 0..kMaxZeranWordCount are refused before anything is
+// reserved for them.
 Result<SecretText> deriveZERANMnemonic(std::string_view secret, std::string_view passphrase,
                                        int wordCount, int stretch);
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/output.hpp"
 #include "engine/unicode.hpp"
-#include "terminal/output.hpp"
 #include "terminal/terminal_state.hpp"
 
 namespace zeran {
@@ -90,6 +90,9 @@ class StdinReader {
     }
     if (end_ == buffer_.size()) return true;
     for (;;) {
+      // Blocking under the lock is the design: one reader at a time, and the
+      // wipe only tries the lock (see wipe()).
+      // NOLINTNEXTLINE(clang-analyzer-unix.BlockInCriticalSection)
       ssize_t n = ::read(STDIN_FILENO, buffer_.data() + end_, buffer_.size() - end_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;

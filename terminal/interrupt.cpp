@@ -6,29 +6,18 @@
 
 #include <thread>
 
-#include "terminal/output.hpp"
+#include "cmd/zeran/platform_native/signal_set.hpp"
+#include "console/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
 #include "terminal/terminal_state.hpp"
 
 namespace zeran {
 
-namespace {
-
-sigset_t interruptSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
-}  // namespace
-
 void setupSignalHandler() {
   // Blocked everywhere, the signals queue up for sigwait instead of running
   // a handler in whatever thread they hit: the exit runs as ordinary code.
-  sigset_t set = interruptSignals();
+  const sigset_t set = signalSet({SIGINT, SIGTERM});
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   // An ignored signal is dropped before sigwait could see it; a parent that
   // left SIGINT ignored must not take Ctrl+C (and the terminal reset) away.

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "console/output.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/modes.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/output.hpp"
-#include "terminal/split_words.hpp"
 
 namespace zeran {
 
@@ -24,38 +23,42 @@ const Mode* detectMode(int count) {
   return nullptr;
 }
 
-void addLine(MnemonicCheck& check, std::string text, std::string_view color) {
-  check.output.push_back({std::move(text), color});
-  check.output.push_back({"\n", {}});
+void addText(MnemonicCheck& check, std::string_view text, std::string_view color = {}) {
+  check.output.push_back({SecretText(text), color});
 }
 
-MnemonicCheck failWith(MnemonicCheck check, std::string text) {
-  addLine(check, std::move(text), colorRed);
+void addLine(MnemonicCheck& check, std::string_view text, std::string_view color) {
+  addText(check, text, color);
+  addText(check, "\n");
+}
+
+MnemonicCheck failWith(MnemonicCheck check, SecretText text) {
+  check.output.push_back({std::move(text), colorRed});
+  addText(check, "\n");
   check.exitStatus = 1;
   return check;
+}
+
+MnemonicCheck failWith(MnemonicCheck check, std::string_view text) {
+  return failWith(std::move(check), SecretText(text));
 }
 
 }  // namespace
 
 SecretText lookupForm(std::string_view word) {
-  std::string lower = toLowerUnicode(trimUnicodeSpace(word));
-  SecretText form = nfkd(lower);
-  // A word of a phrase is part of a secret; the std::string copy is wiped by
-  // hand because no allocator sees a short string's bytes.
-  wipeMemory(lower.data(), lower.size());
-  return form;
+  return nfkd(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
 }
 
 MnemonicCheck checkMnemonicLine(std::string_view line) {
   MnemonicCheck check;
-  const std::vector<std::string_view> words = splitWords(line);
+  const std::vector<std::string_view> words = splitAtUnicodeSpace(line);
   const int count = static_cast<int>(words.size());
 
   const Mode* mode = detectMode(count);
   if (mode == nullptr)
     return failWith(std::move(check), "❌ Invalid word count: " + std::to_string(count));
   const std::string modeName = toUpperUnicode(*mode);
-  check.output.push_back({"\n", {}});
+  addText(check, "\n");
   addLine(check, "📋 Detected mode: " + modeName, colorPurple);
 
   auto list = getWordlist();
@@ -64,14 +67,16 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
 
   std::vector<SecretText> forms;
   forms.reserve(words.size());
-  std::string misses;
+  // The rejected words as typed: part of the secret phrase too.
+  SecretText misses;
   for (std::size_t i = 0; i < words.size(); ++i) {
     forms.push_back(lookupForm(words[i]));
     if (list->index->contains(forms.back().view())) continue;
-    if (!misses.empty()) misses += ", ";
-    misses += std::to_string(i + 1) + ":" + std::string(words[i]);
+    misses.append(misses.empty() ? "❌ Invalid words: " : ", ");
+    misses.append(std::to_string(i + 1) + ":");
+    misses.append(words[i]);
   }
-  if (!misses.empty()) return failWith(std::move(check), "❌ Invalid words: " + misses);
+  if (!misses.empty()) return failWith(std::move(check), std::move(misses));
 
   if (*mode == kModeBip39) {
     std::vector<std::string_view> views;
@@ -80,10 +85,10 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
     if (!verifyBIP39Checksum(views)) return failWith(std::move(check), "❌ Invalid BIP39 checksum");
   }
 
-  check.output.push_back({"\n", {}});
+  addText(check, "\n");
   addLine(check, "✅ Valid mnemonic!", colorGreen);
-  check.output.push_back({"   Word Count:  " + std::to_string(count) + "\n", {}});
-  check.output.push_back({"   Mode:        " + modeName + "\n", {}});
+  addText(check, "   Word Count:  " + std::to_string(count) + "\n");
+  addText(check, "   Mode:        " + modeName + "\n");
   return check;
 }
 

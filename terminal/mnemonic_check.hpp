@@ -11,9 +11,10 @@
 namespace zeran {
 
 // A piece of output: printed with printColored when `color` is set, written
-// as is otherwise. Newlines are pieces of their own, outside any colour.
+// as is otherwise. Newlines are pieces of their own, outside any colour. The
+// text may quote typed words, which are part of a secret: wiping storage.
 struct OutputPiece {
-  std::string text;
+  SecretText text;
   std::string_view color;
 };
 

@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "console/format.hpp"
+#include "console/output.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/unicode.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "terminal/display.hpp"
-#include "terminal/format.hpp"
 #include "terminal/input.hpp"
-#include "terminal/output.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
-#include "terminal/text_layout.hpp"
+#include "console/text_layout.hpp"
 
 namespace zeran {
 

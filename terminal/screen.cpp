@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "console/output.hpp"
 #include "engine/version.hpp"
-#include "terminal/output.hpp"
 #include "terminal/terminal_state.hpp"
-#include "terminal/text_layout.hpp"
+#include "console/text_layout.hpp"
 
 namespace zeran {
 

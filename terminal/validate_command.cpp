@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "terminal/format.hpp"
-#include "terminal/output.hpp"
-#include "terminal/text_layout.hpp"
+#include "console/format.hpp"
+#include "console/output.hpp"
+#include "console/text_layout.hpp"
+#include "terminal/word_distribution.hpp"
 
 namespace zeran {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "console/output.hpp"
 #include "terminal/input.hpp"
 #include "terminal/mnemonic_check.hpp"
-#include "terminal/output.hpp"
 #include "terminal/screen.hpp"
-#include "terminal/text_layout.hpp"
+#include "console/text_layout.hpp"
 
 namespace zeran {
 
@@ -23,9 +23,9 @@ int verifyMnemonic() {
   const MnemonicCheck check = checkMnemonicLine(line.view());
   for (const OutputPiece& piece : check.output) {
     if (piece.color.empty()) {
-      writeRaw(fitLines(piece.text, layoutWidth()));
+      writeRaw(fitLines(piece.text.view(), layoutWidth()));
     } else {
-      printFitted(piece.text, piece.color);
+      printFitted(piece.text.view(), piece.color);
     }
   }
   return check.exitStatus;

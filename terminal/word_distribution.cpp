@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "console/format.hpp"
+#include "console/output.hpp"
+#include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
-#include "terminal/format.hpp"
-#include "terminal/output.hpp"
-#include "terminal/split_words.hpp"
-#include "terminal/text_layout.hpp"
 
 namespace zeran {
 
@@ -138,7 +137,7 @@ void runWordDistributionValidation(const TestPhraseDeriver& derive, const Report
         return;
       }
       positions.emplace();
-      for (std::string_view word : splitWords(phrase->view())) {
+      for (std::string_view word : splitAtUnicodeSpace(phrase->view())) {
         auto it = list->index->find(word);
         if (it != list->index->end()) positions->push_back(it->second);
       }

@@ -8,7 +8,7 @@
 
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
-#include "terminal/terminal_width.hpp"
+#include "console/terminal_width.hpp"
 
 namespace zeran {
 

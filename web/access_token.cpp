@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/crypto.hpp"
+#include "engine/hex.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
@@ -13,13 +14,7 @@ std::string accessToken;
 Result<std::string> generateWebToken() {
   std::array<std::uint8_t, 32> raw{};
   if (auto err = randomBytes(raw)) return std::unexpected(*err);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  token.reserve(raw.size() * 2);
-  for (std::uint8_t b : raw) {
-    token.push_back(kHex[b >> 4]);
-    token.push_back(kHex[b & 0xF]);
-  }
+  std::string token = toHex(raw);
   wipeMemory(raw.data(), raw.size());
   return token;
 }

@@ -1,6 +1,6 @@
 #include "web/banner.hpp"
 
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 
 namespace zeran {
 namespace {

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "cmd/zeran/platform_native/signal_set.hpp"
+
 extern char** environ;
 
 namespace zeran {
@@ -28,13 +30,8 @@ MaybeError openBrowser(std::string_view url) {
   // whatever the parent blocked does not leak into the browser.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGPIPE);
+  const sigset_t none = signalSet({});
+  const sigset_t defaults = signalSet({SIGINT, SIGTERM, SIGPIPE});
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -18,8 +18,6 @@ class DerivationGate {
   DerivationGate(const DerivationGate&) = delete;
   DerivationGate& operator=(const DerivationGate&) = delete;
 
-  int slots() const { return slots_; }
-
   // Holds a slot for its lifetime: waits for one when made (waiters are
   // served in arrival order) and gives it back when destroyed.
   class Pass {

@@ -21,7 +21,7 @@ namespace {
 
 // The largest count the zeran expansion serves; others are refused by the
 // engine before it reserves anything, so they need no slot.
-constexpr int kMaxZeranWords = 2040;
+constexpr int kMaxZeranWords = kMaxZeranWordCount;
 
 HttpReply generateReply(SecretText body) {
   HttpReply reply;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "console/output.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/output.hpp"
 #include "web/access_token.hpp"
 #include "web/banner.hpp"
 #include "web/bind_plan.hpp"

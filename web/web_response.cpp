@@ -1,12 +1,12 @@
 #include "web/web_response.hpp"
 
+#include "engine/hex.hpp"
 #include "engine/unicode.hpp"
 #include "web/reply_headers.hpp"
 
 namespace zeran {
 
 void appendJsonString(SecretText& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -24,8 +24,7 @@ void appendJsonString(SecretText& out, std::string_view text) {
         out.append("\\t");
       } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
         out.append("\\u00");
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
+        appendHexByte(out, c);
       } else {
         out.push_back(static_cast<char>(c));
       }

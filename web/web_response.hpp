@@ -8,6 +8,9 @@
 
 namespace zeran {
 
+// The members are named as in the wire format's description. Inside this
+// struct `Result` and `Error` name the members, so the project's types are
+// written zeran::Result and zeran::Error here.
 struct WebResponse {
   bool Success = false;
   SecretText Result;  // the phrase; written only when not empty

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "cmd/zeran/usage.hpp"
+#include "console/output.hpp"
 #include "engine/modes.hpp"
 #include "engine/self_test.hpp"
-#include "terminal/output.hpp"
 #include "terminal/phrase_commands.hpp"
 #include "terminal/session.hpp"
 #include "terminal/validate_command.hpp"

@@ -7,6 +7,8 @@
 
 namespace zeran {
 
+// What a command is run with: the values of the option pairs as the entry
+// settled them, and the command line from the command's name on.
 struct Invocation {
   std::string_view mode;
   std::int32_t wordCount = 0;

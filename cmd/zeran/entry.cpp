@@ -7,26 +7,30 @@
 
 #include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/usage.hpp"
+#include "console/output.hpp"
 #include "engine/settings.hpp"
 #include "engine/wordlist.hpp"
 #include "terminal/input.hpp"
 #include "terminal/interrupt.hpp"
-#include "terminal/output.hpp"
 #include "terminal/terminal_state.hpp"
 #include "web/server.hpp"
 
 namespace zeran {
 
-Selection selectValues(const Options& options) {
-  Selection s;
-  s.mode = options.m != "zeran" ? options.m : options.mode;
-  s.wordCount = options.words != 0 ? options.words : options.w;
-  s.passphrase = !options.passphrase.empty() ? options.passphrase : options.p;
-  s.stretch = options.stretch;
-  s.debug = options.debug || options.d;
-  s.trustProxy = options.trustProxy;
-  s.customSalt = options.customSalt;
-  return s;
+Invocation selectValues(const Options& options) {
+  Invocation invocation;
+  invocation.mode = options.m != "zeran" ? options.m : options.mode;
+  invocation.wordCount = options.words != 0 ? options.words : options.w;
+  invocation.passphrase = !options.passphrase.empty() ? options.passphrase : options.p;
+  invocation.stretch = options.stretch;
+  invocation.positional = options.positional;
+  return invocation;
+}
+
+void applySettings(const Options& options) {
+  debugEnabled = options.debug || options.d;
+  trustProxy = options.trustProxy;
+  if (!options.customSalt.empty()) derivationSalt = std::string(options.customSalt);
 }
 
 WebDecision decideWeb(const Options& options, std::span<const std::string_view> rawArgs) {
@@ -93,10 +97,7 @@ int runZeran(std::span<const std::string_view> args) {
     return 0;
   }
 
-  Selection selection = selectValues(options);
-  debugEnabled = selection.debug;
-  trustProxy = selection.trustProxy;
-  if (!selection.customSalt.empty()) derivationSalt = std::string(selection.customSalt);
+  applySettings(options);
 
   WebDecision web = decideWeb(options, args);
   if (web.invalidWebMode) {
@@ -127,9 +128,7 @@ int runZeran(std::span<const std::string_view> args) {
     printUsage();
     return 1;
   }
-  Invocation invocation{selection.mode, selection.wordCount, selection.passphrase,
-                        selection.stretch, options.positional};
-  return command->run(invocation);
+  return command->run(selectValues(options));
 }
 
 }  // namespace zeran

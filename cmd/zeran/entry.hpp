@@ -6,24 +6,21 @@
 #include <span>
 #include <string_view>
 
+#include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/options.hpp"
 
 namespace zeran {
 
-// The values that the option pairs settle on.
-struct Selection {
-  std::string_view mode;
-  std::int32_t wordCount = 0;
-  std::string_view passphrase;
-  std::int32_t stretch = 0;
-  bool debug = false;
-  bool trustProxy = false;
-  std::string_view customSalt;  // empty: keep the default salt
-};
-
+// The values that the option pairs settle on, as the command receives them:
 // -m wins unless it kept its default "zeran"; --words wins unless 0;
 // --passphrase wins unless empty.
-Selection selectValues(const Options& options);
+Invocation selectValues(const Options& options);
+
+// Writes the process-wide settings that the options set: debugEnabled
+// (--debug or -d), trustProxy and, when --custom-salt is not empty,
+// derivationSalt. Commands see the options only through these settings and
+// their Invocation.
+void applySettings(const Options& options);
 
 struct WebDecision {
   bool serve = false;

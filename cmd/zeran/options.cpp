@@ -1,10 +1,9 @@
 #include "cmd/zeran/options.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <cstdio>
 
+#include "engine/hex.hpp"
 #include "engine/unicode.hpp"
 
 namespace zeran {
@@ -19,40 +18,36 @@ struct RegisteredOption {
   std::string_view Options::*text = nullptr;
   std::int32_t Options::*integer = nullptr;
   bool Options::*boolean = nullptr;
-  // Registered with the parser but never shown: the usage text is fixed.
-  std::string_view help;
 };
 
-constexpr RegisteredOption textOption(std::string_view name, std::string_view Options::*field,
-                                      std::string_view help) {
-  return {name, Kind::text, field, nullptr, nullptr, help};
+constexpr RegisteredOption textOption(std::string_view name, std::string_view Options::*field) {
+  return {name, Kind::text, field, nullptr, nullptr};
 }
-constexpr RegisteredOption intOption(std::string_view name, std::int32_t Options::*field,
-                                     std::string_view help) {
-  return {name, Kind::integer, nullptr, field, nullptr, help};
+constexpr RegisteredOption intOption(std::string_view name, std::int32_t Options::*field) {
+  return {name, Kind::integer, nullptr, field, nullptr};
 }
-constexpr RegisteredOption boolOption(std::string_view name, bool Options::*field,
-                                      std::string_view help) {
-  return {name, Kind::boolean, nullptr, nullptr, field, help};
+constexpr RegisteredOption boolOption(std::string_view name, bool Options::*field) {
+  return {name, Kind::boolean, nullptr, nullptr, field};
 }
 
+// No help texts: the usage text is fixed, never generated from this table.
 constexpr std::array kOptions = {
-    textOption("mode", &Options::mode, "Generation mode: zeran or bip39"),
-    textOption("m", &Options::m, "Generation mode (shorthand)"),
-    intOption("words", &Options::words, "Word count"),
-    intOption("w", &Options::w, "Word count (shorthand)"),
-    textOption("passphrase", &Options::passphrase, "Optional passphrase"),
-    textOption("p", &Options::p, "Optional passphrase (shorthand)"),
-    textOption("custom-salt", &Options::customSalt, "Custom salt for both modes"),
-    boolOption("debug", &Options::debug, "Enable debug output"),
-    boolOption("d", &Options::d, "Enable debug output (shorthand)"),
-    textOption("listen", &Options::listen, "Listen address (e.g., 0.0.0.0:9990)"),
-    boolOption("trust-proxy", &Options::trustProxy, "Trust reverse proxy"),
-    intOption("stretch", &Options::stretch, "Extra stretching factor for ZERAN"),
-    boolOption("help", &Options::help, "Show help"),
-    boolOption("h", &Options::h, "Show help (shorthand)"),
-    boolOption("web", &Options::web, "Start web server"),
-    textOption("web-mode", &Options::webMode, "Web server mode: internal or external"),
+    textOption("mode", &Options::mode),
+    textOption("m", &Options::m),
+    intOption("words", &Options::words),
+    intOption("w", &Options::w),
+    textOption("passphrase", &Options::passphrase),
+    textOption("p", &Options::p),
+    textOption("custom-salt", &Options::customSalt),
+    boolOption("debug", &Options::debug),
+    boolOption("d", &Options::d),
+    textOption("listen", &Options::listen),
+    boolOption("trust-proxy", &Options::trustProxy),
+    intOption("stretch", &Options::stretch),
+    boolOption("help", &Options::help),
+    boolOption("h", &Options::h),
+    boolOption("web", &Options::web),
+    textOption("web-mode", &Options::webMode),
 };
 
 const RegisteredOption* findOption(std::string_view name) {
@@ -175,30 +170,20 @@ std::expected<bool, std::string> parseBool(std::string_view text) {
 }
 
 std::string quoteText(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t length = 0;
-    char32_t cp = decodeUtf8(text, pos, length);
-    if (cp == U'\uFFFD' && length == 1) {
-      auto byte = static_cast<unsigned char>(text[pos]);
+  for (const CodePoint point : CodePoints(text)) {
+    const char32_t cp = point.value;
+    if (cp == U'\uFFFD' && point.length == 1) {
       out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-      pos += length;
+      appendHexByte(out, static_cast<std::uint8_t>(text[point.offset]));
       continue;
     }
-    pos += length;
     if (cp == U'"' || cp == U'\\') {
       out += '\\';
       out += static_cast<char>(cp);
       continue;
     }
-    auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-    bool printable =
-        cp == U' ' || (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO);
-    if (printable) {
+    if (isPrintable(cp)) {
       appendUtf8(out, cp);
       continue;
     }

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "console/output.hpp"
 #include "engine/version.hpp"
-#include "terminal/output.hpp"
 
 namespace zeran {
 

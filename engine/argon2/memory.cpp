@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,7 +31,8 @@ Result<BlockMemory> BlockMemory::map(std::size_t count) {
   memory.length_ = length;
   const auto start = reinterpret_cast<std::uintptr_t>(base);
   const auto aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  memory.blocks_ = reinterpret_cast<Block*>(aligned);
+  // Offset the mapping's own pointer rather than make one from an integer.
+  memory.blocks_ = reinterpret_cast<Block*>(static_cast<std::byte*>(base) + (aligned - start));
   memory.count_ = count;
 #ifdef MADV_HUGEPAGE
   (void)madvise(memory.blocks_, bytes, MADV_HUGEPAGE);

@@ -24,7 +24,6 @@ class BlockMemory {
   ~BlockMemory();
 
   Block* blocks() const { return blocks_; }
-  std::size_t count() const { return count_; }
 
   // Faults blocks [first, first + n) in now, as huge pages where the kernel
   // gives them, so that no page fault interrupts the computation. Worth

@@ -12,7 +12,8 @@ import unittest
 
 import pexpect
 
-from test_terminal import (BIN, SECRET, answer_secret, finish, plain, spawn, wait_for_echo_off)
+from test_terminal import (BIN, FAST_CLOCK_BIN, SECRET, answer_secret, finish, plain, spawn,
+                           wait_for_echo_off)
 
 SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
                     "word list", "zeran derivation", "bip39 derivation"]
@@ -20,9 +21,9 @@ RED = "\x1b[38;5;196m"
 RESET = "\x1b[0m"
 
 
-def run(args, stdin=b"", timeout=60, **kwargs):
+def run(args, stdin=b"", timeout=60, binary=BIN, **kwargs):
     """The binary behind pipes; a hang fails through the time-out."""
-    return subprocess.run([BIN, *args], input=stdin, capture_output=True, timeout=timeout,
+    return subprocess.run([binary, *args], input=stdin, capture_output=True, timeout=timeout,
                           **kwargs)
 
 
@@ -32,12 +33,13 @@ def assertRestored(test, lflag):
 
 
 class SelfTestTests(unittest.TestCase):
-    """A build that fails a known answer shows no phrase."""
+    """A build that fails a known answer shows no phrase. Only the test build
+    can be told to fail a check."""
 
     def test_each_check_stops_generate(self):
         for check in SELF_TEST_CHECKS:
             with self.subTest(check):
-                child = spawn(["-m", "bip39", "-w", "12", "generate"],
+                child = spawn(["-m", "bip39", "-w", "12", "generate"], binary=FAST_CLOCK_BIN,
                               extra_env={"ZERAN_TEST_FAIL_SELF_TEST": check})
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
@@ -50,7 +52,8 @@ class SelfTestTests(unittest.TestCase):
         env = dict(os.environ, ZERAN_TEST_FAIL_SELF_TEST="Argon2id", TERM="dumb")
         for args in (["derive"], ["-m", "bip39", "derive"], ["validate"]):
             with self.subTest(args):
-                proc = run(args, stdin=(SECRET + "\n\n").encode(), env=env)
+                proc = run(args, stdin=(SECRET + "\n\n").encode(), env=env,
+                           binary=FAST_CLOCK_BIN)
                 self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stdout.decode().splitlines()[-1],
                                  "❌ Self-test failed: Argon2id")
@@ -59,6 +62,13 @@ class SelfTestTests(unittest.TestCase):
         proc = run(["-m", "bip39", "-w", "12", "derive"], stdin=(SECRET + "\n\n").encode(),
                    env=dict(os.environ, TERM="dumb"))
         self.assertEqual(proc.returncode, 0)
+        self.assertNotIn(b"Self-test", proc.stdout)
+
+    def test_the_program_has_no_failure_seam(self):
+        env = dict(os.environ, TERM="dumb", ZERAN_TEST_FAIL_SELF_TEST="SHA-256")
+        proc = run(["-m", "bip39", "-w", "12", "derive"], stdin=(SECRET + "\n\n").encode(),
+                   env=env)
+        self.assertEqual(proc.returncode, 0, proc.stdout[-300:])
         self.assertNotIn(b"Self-test", proc.stdout)
 
 
@@ -152,28 +162,32 @@ class HostileInputTests(unittest.TestCase):
 
 
 class DisplayFaultTests(unittest.TestCase):
-    def test_sigterm_during_the_display_restores_the_terminal(self):
-        child = spawn(["-m", "bip39", "-w", "24", "derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Batch 1/")
-        child.kill(signal.SIGTERM)
-        out, status, lflag = finish(child)
-        self.assertEqual(status, 1)
-        assertRestored(self, lflag)
-        self.assertIn("Terminal restored", out)
+    FAST = {"ZERAN_TEST_TICK_MS": "250"}
 
-    def test_sigterm_during_the_derivation(self):
-        child = spawn(["derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Deriving ZERAN mnemonic")
-        child.kill(signal.SIGTERM)
-        out, status, lflag = finish(child)
-        self.assertEqual(status, 1)
-        assertRestored(self, lflag)
-        self.assertNotIn("\x1b[?1049h", out)
+    def test_sigterm_restores_the_terminal(self):
+        # During the display the alternate screen is left before the end;
+        # during the derivation it was never entered.
+        cases = [(["-m", "bip39", "-w", "24", "derive"], "Batch 1/", True),
+                 (["derive"], "Deriving ZERAN mnemonic", False)]
+        for args, moment, on_alternate_screen in cases:
+            with self.subTest(moment=moment):
+                child = spawn(args)
+                answer_secret(child, SECRET)
+                child.expect_exact(moment)
+                child.kill(signal.SIGTERM)
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                assertRestored(self, lflag)
+                self.assertIn("Terminal restored", out)
+                if on_alternate_screen:
+                    self.assertIn("\x1b[?1049l", out[out.rindex("\x1b[?1049h"):])
+                else:
+                    self.assertNotIn("\x1b[?1049h", out)
 
     def test_resize_during_the_display(self):
-        child = spawn(["-m", "bip39", "-w", "24", "derive"])
+        # The last batches are left to the idle time-out, on the fast clock.
+        child = spawn(["-m", "bip39", "-w", "24", "derive"], binary=FAST_CLOCK_BIN,
+                      extra_env=self.FAST)
         answer_secret(child, SECRET)
         for batch, size in enumerate([(10, 30), (80, 250), (3, 5), (60, 200)], start=1):
             child.expect_exact("Batch %d/" % batch)

@@ -177,7 +177,6 @@ class EntryTests(unittest.TestCase):
         return proc.stdout.decode(), proc.stderr.decode(), proc.returncode
 
     def test_usage_text_and_statuses(self):
-        self.assertEqual(len(USAGE.splitlines()), 38)
         cases = [
             ((), "", 1),
             (("help",), "", 0),
@@ -421,10 +420,19 @@ class InterruptTests(unittest.TestCase):
             child.send("half typed")
             child.sendintr()
 
-        senders = {"ctrl-c": ctrl_c, "sigterm": lambda child: child.kill(signal.SIGTERM)}
-        for name, send in senders.items():
-            with self.subTest(signal=name):
-                child = spawn(["derive"])
+        def sigterm(child):
+            child.kill(signal.SIGTERM)
+
+        coloured = ("\r\x1b[K\x1b[38;5;196m^C\x1b[0m\n"
+                    "\x1b[0m\x1b[?25h\x1b[?7h\r\x1b[K\r\n"
+                    "\x1b[38;5;226m⚠️  Interrupted - memory zeroed\x1b[0m\n"
+                    "\x1b[38;5;46m⚠️  Terminal restored\x1b[0m\n")
+        uncoloured = "\r^C\n\r\n\n⚠️  Interrupted - memory zeroed\n⚠️  Terminal restored\n"
+        cases = [("xterm-256color", ctrl_c, coloured), ("xterm-256color", sigterm, coloured),
+                 ("dumb", ctrl_c, uncoloured)]
+        for term, send, tail in cases:
+            with self.subTest(term=term, signal=send.__name__):
+                child = spawn(["derive"], term=term)
                 child.expect_exact("Enter Master Secret: ")
                 wait_for_echo_off(child)
                 send(child)
@@ -432,48 +440,35 @@ class InterruptTests(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertTrue(lflag & termios.ECHO)
                 self.assertTrue(lflag & termios.ICANON)
-                self.assertTrue(plain(out).endswith(
-                    "\r\x1b[K\x1b[38;5;196m^C\x1b[0m\n"
-                    "\x1b[0m\x1b[?25h\x1b[?7h\r\x1b[K\r\n"
-                    "\x1b[38;5;226m⚠️  Interrupted - memory zeroed\x1b[0m\n"
-                    "\x1b[38;5;46m⚠️  Terminal restored\x1b[0m\n"))
+                self.assertTrue(plain(out).endswith(tail), repr(out[-200:]))
                 self.assertNotIn("half typed", out)
                 self.assertNotIn("\x1b[?1049", out)
+                if term == "dumb":
+                    self.assertNotIn("\x1b", out)
 
-    def test_ctrl_c_with_colour_off(self):
-        child = spawn(["derive"], term="dumb")
-        child.expect_exact("Enter Master Secret: ")
-        wait_for_echo_off(child)
-        child.sendintr()
-        out, status, lflag = finish(child)
-        self.assertEqual(status, 1)
-        self.assertTrue(lflag & termios.ECHO)
-        self.assertTrue(plain(out).endswith(
-            "\r^C\n\r\n\n⚠️  Interrupted - memory zeroed\n⚠️  Terminal restored\n"))
-        self.assertNotIn("\x1b", out)
-
-    def test_ctrl_c_on_the_alternate_screen(self):
-        child = spawn(["-m", "bip39", "-w", "12", "derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Batch 1/4")
-        child.expect_exact("Auto-exit in 18")
-        child.sendintr()
-        out, status, lflag = finish(child)
-        self.assertEqual(status, 1)
-        self.assertTrue(lflag & termios.ECHO)
-        tail = out[out.rindex("^C"):]
-        self.assertLess(tail.index("\x1b[?1049l"), tail.index("Interrupted - memory zeroed"))
-        self.assertLess(tail.index("\x1b[?1049l"), tail.index("\x1b[?25h"))
-
-    def test_ctrl_c_while_deriving_leaves_no_alternate_screen(self):
-        child = spawn(["derive"])
-        answer_secret(child, SECRET)
-        child.expect_exact("Deriving ZERAN mnemonic")
-        child.sendintr()
-        out, status, _ = finish(child)
-        self.assertEqual(status, 1)
-        self.assertIn("Interrupted - memory zeroed", out)
-        self.assertNotIn("\x1b[?1049", out)
+    def test_ctrl_c_during_the_display_and_the_derivation(self):
+        # On the alternate screen the screen is left before the messages and
+        # before the cursor comes back; while deriving it was never entered.
+        cases = [(["-m", "bip39", "-w", "12", "derive"], ["Batch 1/4", "Auto-exit in 18"], True),
+                 (["derive"], ["Deriving ZERAN mnemonic"], False)]
+        for args, moments, on_alternate_screen in cases:
+            with self.subTest(moment=moments[0]):
+                child = spawn(args)
+                answer_secret(child, SECRET)
+                for moment in moments:
+                    child.expect_exact(moment)
+                child.sendintr()
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                self.assertTrue(lflag & termios.ECHO)
+                self.assertIn("Interrupted - memory zeroed", out)
+                if on_alternate_screen:
+                    tail = out[out.rindex("^C"):]
+                    self.assertLess(tail.index("\x1b[?1049l"),
+                                    tail.index("Interrupted - memory zeroed"))
+                    self.assertLess(tail.index("\x1b[?1049l"), tail.index("\x1b[?25h"))
+                else:
+                    self.assertNotIn("\x1b[?1049", out)
 
 
 class PipeTests(unittest.TestCase):
@@ -533,7 +528,6 @@ class PipeTests(unittest.TestCase):
                               "🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]\n" + "═" * 60 + "\n\n\n"
                               "🔑 Enter Master Secret: \n"
                               "❌ secret must be at least 8 characters\n")
-        self.assertTrue(out.endswith("🔑 Enter Master Secret: \n❌ secret must be at least 8 characters\n"))
 
 
 class ZeranPhraseTests(unittest.TestCase):

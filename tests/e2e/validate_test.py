@@ -2,9 +2,12 @@
 
   validate_test.py fast     the failure path (a derivation that cannot get
                             its memory), seconds
-  validate_test.py slow     full runs: the default salt against figures
-                            computed independently, the options that must
-                            not matter, and a custom salt
+  validate_test.py slow     a full run with the default salt against
+                            figures computed independently (100 derivations)
+
+What the options that must not matter and a custom salt do to the command's
+derivations is checked at one derivation each, in
+tests/terminal/validate_inputs_test.cpp.
 """
 import os
 import re
@@ -111,21 +114,6 @@ class ValidateFullRuns(unittest.TestCase):
         self.assertIn("(+4.11σ)", out.split("Most frequent:\n")[1].splitlines()[0])
         for line in out.split("Least frequent:\n")[1].splitlines()[:10]:
             self.assertTrue(line.endswith("    0  (-1.16σ)"), line)
-
-    def test_options_that_do_not_matter(self):
-        status, out = run(["--stretch", "3", "--words", "9", "--mode", "bip39",
-                           "--passphrase", "extra words"])
-        self.assertEqual(status, 0)
-        self.assertEqual(Report(self, out).figures, DEFAULT_FIGURES)
-
-    def test_custom_salt(self):
-        status, out = run(["--custom-salt", "ANOTHER-SALT-2"])
-        self.assertEqual(status, 0)
-        figures = Report(self, out).figures
-        self.assertNotEqual(figures, DEFAULT_FIGURES)
-        self.assertTrue(figures.startswith("   Total words analyzed: 270000\n"
-                                           "   Expected per word:     131.84\n"))
-        self.assertTrue(figures.endswith("   Threshold (p=0.05):    2137.00\n"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/settings.hpp"
+#include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "test_support.hpp"
 
@@ -10,7 +11,6 @@ namespace zeran {
 namespace {
 
 using test::fromHex;
-using test::splitWords;
 
 class Bip39 : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ TEST_F(Bip39, TwelveWordsShareElevenWithTwentyFour) {
   auto twelve = deriveBIP39Mnemonic("correct horse battery staple", "", 12);
   auto twentyFour = deriveBIP39Mnemonic("correct horse battery staple", "", 24);
   ASSERT_TRUE(twelve && twentyFour);
-  auto a = splitWords(twelve->view());
-  auto b = splitWords(twentyFour->view());
+  auto a = splitAtUnicodeSpace(twelve->view());
+  auto b = splitAtUnicodeSpace(twentyFour->view());
   ASSERT_EQ(a.size(), 12u);
   ASSERT_EQ(b.size(), 24u);
   EXPECT_TRUE(std::equal(a.begin(), a.begin() + 11, b.begin()));

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/hex.hpp"
+
 namespace zeran::test {
 
 inline std::vector<std::uint8_t> fromHex(std::string_view hex) {
@@ -20,13 +22,8 @@ inline std::vector<std::uint8_t> fromHex(std::string_view hex) {
 
 template <class Bytes>
 std::string toHex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
   std::string out;
-  for (auto b : bytes) {
-    auto v = static_cast<std::uint8_t>(b);
-    out.push_back(digits[v >> 4]);
-    out.push_back(digits[v & 15]);
-  }
+  for (auto b : bytes) appendHexByte(out, static_cast<std::uint8_t>(b));
   return out;
 }
 
@@ -39,18 +36,6 @@ inline std::string readFile(const std::string& path) {
 
 inline nlohmann::json loadVectors(const std::string& name) {
   return nlohmann::json::parse(readFile(std::string(ZERAN_TEST_VECTORS_DIR) + "/" + name));
-}
-
-inline std::vector<std::string_view> splitWords(std::string_view phrase) {
-  std::vector<std::string_view> words;
-  std::size_t pos = 0;
-  while (pos < phrase.size()) {
-    std::size_t end = phrase.find(' ', pos);
-    if (end == std::string_view::npos) end = phrase.size();
-    words.push_back(phrase.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return words;
 }
 
 }  // namespace zeran::test

@@ -13,8 +13,10 @@ namespace {
 TEST(ZeranDerivation, IndependentKnownAnswers) {
   ASSERT_FALSE(loadWordlist());
   const auto vectors = test::loadVectors("known-answers.json");
+  int checked = 0;
   for (const auto& c : vectors["cases"]) {
     if (c["fn"] != "derive_zeran" || !c["expect"].is_string()) continue;
+    ++checked;
     const auto& args = c["args"];
     SCOPED_TRACE(args.dump());
     std::string saved = derivationSalt;
@@ -25,6 +27,8 @@ TEST(ZeranDerivation, IndependentKnownAnswers) {
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->view(), c["expect"].get<std::string>());
   }
+  // A renamed field or a moved file must not pass by checking nothing.
+  EXPECT_GE(checked, 4);
 }
 
 TEST(ZeranDerivation, FullWidthSecretGivesTheAsciiPhrase) {

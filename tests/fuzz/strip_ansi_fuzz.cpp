@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/output.hpp"
 #include "engine/unicode.hpp"
-#include "terminal/output.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

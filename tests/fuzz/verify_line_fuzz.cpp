@@ -8,12 +8,11 @@
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "terminal/mnemonic_check.hpp"
-#include "terminal/split_words.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const auto words = zeran::splitWords(line);
+  const auto words = zeran::splitAtUnicodeSpace(line);
   for (auto word : words) {
     FUZZ_CHECK(!word.empty());
     FUZZ_CHECK(word.data() >= line.data() && word.data() + word.size() <= line.data() + size);

@@ -95,6 +95,18 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(installed.stdout, self.help_text)
         self.assertIn("Usage:", installed.stdout)
 
+    def test_installed_binary_ignores_the_test_seams(self):
+        # Only the test build can be told to fail its self-test; the packaged
+        # program must derive regardless.
+        env = dict(os.environ, TERM="dumb", ZERAN_TEST_FAIL_SELF_TEST="SHA-256")
+        done = subprocess.run([str(self.root / "usr/bin/zeran"), "-m", "bip39", "-w", "12",
+                               "derive"], input=b"correct horse battery staple\n\n",
+                              capture_output=True, env=env, timeout=60)
+        out = done.stdout.decode()
+        self.assertEqual(done.returncode, 0, out[-300:])
+        self.assertNotIn("Self-test failed", out)
+        self.assertIn("✅ Done. Memory zeroed.", out)
+
     def test_installed_manual_page_renders(self):
         page = self.root / "usr/share/man/man1/zeran.1.gz"
         self.assertEqual(page.read_bytes()[:2], b"\x1f\x8b")  # gzip

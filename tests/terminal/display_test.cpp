@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 #include "terminal/session.hpp"
 
 namespace zeran {

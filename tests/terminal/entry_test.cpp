@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cmd/zeran/commands.hpp"
+#include "cmd/zeran/usage.hpp"
+#include "engine/settings.hpp"
+#include "web/server.hpp"
 
 namespace zeran {
 namespace {
@@ -33,13 +38,41 @@ TEST(SelectValues, PairPrecedence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    Selection s = selectValues(parsed(c.args));
+    Invocation s = selectValues(parsed(c.args));
     EXPECT_EQ(s.mode, c.mode);
     EXPECT_EQ(s.wordCount, c.words);
     EXPECT_EQ(s.passphrase, c.passphrase);
   }
-  Selection debug = selectValues(parsed({"-d"}));
-  EXPECT_TRUE(debug.debug);
+}
+
+TEST(ApplySettings, DebugTrustProxyAndSalt) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool debug;
+    bool trustProxy;
+    std::string_view salt;
+  };
+  const Case cases[] = {
+      {{}, false, false, kDefaultDerivationSalt},
+      {{"-d"}, true, false, kDefaultDerivationSalt},
+      {{"--debug=false", "-d"}, true, false, kDefaultDerivationSalt},
+      {{"--trust-proxy"}, false, true, kDefaultDerivationSalt},
+      {{"--custom-salt", "ANOTHER-SALT-2"}, false, false, "ANOTHER-SALT-2"},
+      {{"--custom-salt="}, false, false, kDefaultDerivationSalt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    debugEnabled = false;
+    trustProxy = false;
+    derivationSalt = std::string(kDefaultDerivationSalt);
+    applySettings(parsed(c.args));
+    EXPECT_EQ(debugEnabled, c.debug);
+    EXPECT_EQ(trustProxy, c.trustProxy);
+    EXPECT_EQ(derivationSalt, c.salt);
+  }
+  derivationSalt = std::string(kDefaultDerivationSalt);
+  debugEnabled = false;
+  trustProxy = false;
 }
 
 TEST(DecideWeb, Cases) {
@@ -81,12 +114,29 @@ TEST(DecideWeb, Cases) {
   EXPECT_EQ(d.listenAddress, "0.0.0.0:9990");
 }
 
+// The usage text is fixed, not generated from the table: the commands it
+// lists and the commands the table dispatches must agree.
 TEST(CommandTable, ExactNames) {
-  for (std::string_view name : {"generate", "derive", "verify", "validate", "help"}) {
+  testing::internal::CaptureStdout();
+  printUsage();
+  const std::string usage = testing::internal::GetCapturedStdout();
+  const auto from = usage.find("Commands:\n");
+  const auto to = usage.find("\n\n", from);
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream section(usage.substr(from, to - from));
+  std::string line;
+  std::getline(section, line);  // the heading
+  std::vector<std::string> listed;
+  while (std::getline(section, line)) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    listed.push_back(name);
     const Command* command = findCommand(name);
     ASSERT_NE(command, nullptr) << name;
     EXPECT_EQ(command->name, name);
   }
+  EXPECT_EQ(listed.size(), kCommands.size());
   for (std::string_view name : {"Generate", "gen", "", "help "}) {
     EXPECT_EQ(findCommand(name), nullptr) << name;
   }

@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace zeran {
 namespace {
-
-std::expected<Options, OptionError> parse(std::initializer_list<std::string_view> args) {
-  std::vector<std::string_view> list(args);
-  return parseOptions(list);
-}
 
 struct ErrorCase {
   std::vector<std::string_view> args;
@@ -49,66 +43,71 @@ TEST(ParseOptions, SyntaxErrors) {
   }
 }
 
+// The options that differ from their defaults, then "|" and the positional
+// arguments in brackets: one line that a case can state whole.
+std::string changed(const Options& o) {
+  const Options d;
+  std::string out;
+  auto text = [&](const char* name, std::string_view value, std::string_view fallback) {
+    if (value != fallback) out += std::string(name) + "=" + std::string(value) + " ";
+  };
+  auto number = [&](const char* name, std::int32_t value, std::int32_t fallback) {
+    if (value != fallback) out += std::string(name) + "=" + std::to_string(value) + " ";
+  };
+  text("mode", o.mode, d.mode);
+  text("m", o.m, d.m);
+  number("words", o.words, d.words);
+  number("w", o.w, d.w);
+  text("passphrase", o.passphrase, d.passphrase);
+  text("p", o.p, d.p);
+  text("customSalt", o.customSalt, d.customSalt);
+  number("debug", o.debug, d.debug);
+  number("d", o.d, d.d);
+  text("listen", o.listen, d.listen);
+  number("trustProxy", o.trustProxy, d.trustProxy);
+  number("stretch", o.stretch, d.stretch);
+  number("help", o.help, d.help);
+  number("h", o.h, d.h);
+  number("web", o.web, d.web);
+  text("webMode", o.webMode, d.webMode);
+  out += "|";
+  for (std::string_view arg : o.positional) out += " [" + std::string(arg) + "]";
+  return out;
+}
+
 TEST(ParseOptions, ValuesAndStops) {
-  {
-    auto o = parse({"-m", "bip39", "--words=24", "-p", "pass phrase", "--debug", "generate"});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->m, "bip39");
-    EXPECT_EQ(o->mode, "zeran");
-    EXPECT_EQ(o->words, 24);
-    EXPECT_EQ(o->p, "pass phrase");
-    EXPECT_TRUE(o->debug);
-    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"generate"}));
-  }
-  {  // a value that starts with a dash is still the value
-    auto o = parse({"--mode", "--words"});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->mode, "--words");
-    EXPECT_TRUE(o->positional.empty());
-  }
-  {  // a bare boolean takes no following value
-    auto o = parse({"--web", "false"});
-    ASSERT_TRUE(o);
-    EXPECT_TRUE(o->web);
-    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"false"}));
-  }
-  {  // attached boolean values
-    auto o = parse({"--web=false", "-d=T", "--help=0"});
-    ASSERT_TRUE(o);
-    EXPECT_FALSE(o->web);
-    EXPECT_TRUE(o->d);
-    EXPECT_FALSE(o->help);
-  }
-  {  // options after the command are positional
-    auto o = parse({"generate", "--mode", "bip39"});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->mode, "zeran");
-    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"generate", "--mode", "bip39"}));
-  }
-  {  // "--" is consumed and ends the options
-    auto o = parse({"-d", "--", "-m", "bip39"});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"-m", "bip39"}));
-  }
-  {  // a lone "-" and an empty argument are positional
-    auto o = parse({"-", "-d"});
-    ASSERT_TRUE(o);
-    EXPECT_FALSE(o->d);
-    EXPECT_EQ(o->positional, (std::vector<std::string_view>{"-", "-d"}));
-    auto e = parse({"", "x"});
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->positional, (std::vector<std::string_view>{"", "x"}));
-  }
-  {  // the last value wins; "=" splits at the first "="
-    auto o = parse({"--words", "9", "-words=18", "--custom-salt=a=b", "--custom-salt="});
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->words, 18);
-    EXPECT_EQ(o->customSalt, "");
-  }
-  {  // -h with a valid line after it parses
-    auto o = parse({"-h", "generate"});
-    ASSERT_TRUE(o);
-    EXPECT_TRUE(o->h);
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"-m", "bip39", "--words=24", "-p", "pass phrase", "--debug", "generate"},
+       "m=bip39 words=24 p=pass phrase debug=1 | [generate]"},
+      // a value that starts with a dash is still the value
+      {{"--mode", "--words"}, "mode=--words |"},
+      // a bare boolean takes no following value
+      {{"--web", "false"}, "web=1 | [false]"},
+      // attached boolean values
+      {{"--web=false", "-d=T", "--help=0"}, "d=1 |"},
+      {{"--web", "-web=f"}, "|"},
+      // options after the command are positional
+      {{"generate", "--mode", "bip39"}, "| [generate] [--mode] [bip39]"},
+      // "--" is consumed and ends the options
+      {{"-d", "--", "-m", "bip39"}, "d=1 | [-m] [bip39]"},
+      // a lone "-" and an empty argument are positional
+      {{"-", "-d"}, "| [-] [-d]"},
+      {{"", "x"}, "| [] [x]"},
+      // the last value wins; "=" splits at the first "="
+      {{"--words", "9", "-words=18", "--custom-salt=a=b"}, "words=18 customSalt=a=b |"},
+      {{"--custom-salt=a=b", "--custom-salt="}, "|"},
+      // -h with a valid line after it parses
+      {{"-h", "generate"}, "h=1 | [generate]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    auto o = parseOptions(c.args);
+    ASSERT_TRUE(o) << o.error().line;
+    EXPECT_EQ(changed(*o), c.want);
   }
 }
 

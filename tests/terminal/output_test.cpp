@@ -1,10 +1,10 @@
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "terminal/format.hpp"
+#include "console/format.hpp"
 
 namespace zeran {
 namespace {

@@ -1,6 +1,6 @@
 // Laying text out for a narrow terminal: what fits stays byte for byte, what
 // does not is broken at spaces, and widths are counted in terminal columns.
-#include "terminal/text_layout.hpp"
+#include "console/text_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/output.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/output.hpp"
 
 namespace zeran {
 namespace {

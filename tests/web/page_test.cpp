@@ -71,13 +71,19 @@ TEST(FillPage, ReplacesEveryOccurrence) {
                              "}|{{OTHER}}|{");
 }
 
-TEST(PageValues, CharacterSetAndCities) {
-  EXPECT_EQ(kAllowedChars.size(), 68u);
-  std::size_t cities = 1;
-  for (std::size_t pos = 0; (pos = kTimezones.find(", ", pos)) != std::string_view::npos; ++pos) {
-    ++cities;
+// Both values are filled into double-quoted script strings of the page, and
+// the batch passwords draw from the character set uniformly: no character may
+// end the string or the script, and none may count twice.
+TEST(PageValues, SafeInAScriptStringAndUnrepeated) {
+  for (std::string_view value : {kAllowedChars, kTimezones}) {
+    for (char c : value) {
+      SCOPED_TRACE(c);
+      EXPECT_TRUE(c >= 0x20 && c < 0x7f);
+      EXPECT_EQ(std::string_view("\"\\<>").find(c), std::string_view::npos);
+    }
   }
-  EXPECT_EQ(cities, 36u);
+  const std::set<char> distinct(kAllowedChars.begin(), kAllowedChars.end());
+  EXPECT_EQ(distinct.size(), kAllowedChars.size());
 }
 
 TEST(PageKey, SixtyFourLowerHexAndFreshEachRun) {

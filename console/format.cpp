@@ -1,4 +1,4 @@
-#include "terminal/format.hpp"
+#include "console/format.hpp"
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,13 +26,7 @@ std::string formatText(const char* format, ...) {
 
 std::size_t countCodePoints(std::string_view text) {
   std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t length = 0;
-    decodeUtf8(text, pos, length);
-    pos += length;
-    ++count;
-  }
+  for ([[maybe_unused]] const CodePoint cp : CodePoints(text)) ++count;
   return count;
 }
 

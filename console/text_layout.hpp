@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_width.hpp"
+#include "console/terminal_width.hpp"
 
 namespace zeran {
 

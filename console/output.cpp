@@ -1,4 +1,4 @@
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 
 #include <unistd.h>
 
@@ -36,11 +36,8 @@ std::string stripANSI(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool escape = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t len = 0;
-    char32_t cp = decodeUtf8(text, pos, len);
-    pos += len;
+  for (const CodePoint point : CodePoints(text)) {
+    const char32_t cp = point.value;
     if (cp == U'\x1b') {
       escape = true;
     } else if (!escape) {

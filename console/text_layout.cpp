@@ -1,9 +1,9 @@
-#include "terminal/text_layout.hpp"
+#include "console/text_layout.hpp"
 
 #include <algorithm>
 
 #include "engine/unicode.hpp"
-#include "terminal/output.hpp"
+#include "console/output.hpp"
 
 namespace zeran {
 

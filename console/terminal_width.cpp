@@ -1,4 +1,4 @@
-#include "terminal/terminal_width.hpp"
+#include "console/terminal_width.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
