@@ -9,6 +9,7 @@
 
 #include "console/format.hpp"
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"

@@ -18,6 +18,9 @@ class DerivationGate {
   DerivationGate(const DerivationGate&) = delete;
   DerivationGate& operator=(const DerivationGate&) = delete;
 
+  // How many derivations may run at once.
+  int slots() const { return slots_; }
+
   // Holds a slot for its lifetime: waits for one when made (waiters are
   // served in arrival order) and gives it back when destroyed.
   class Pass {
