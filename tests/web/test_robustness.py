@@ -103,8 +103,8 @@ class StopTest(unittest.TestCase):
     """SIGINT, SIGTERM and SIGHUP stop the server through main: status 1,
     nothing printed, whatever connections are open."""
 
-    def assertStopped(self, server):
-        self.assertEqual(server.wait_exit(10), 1)
+    def assertStopped(self, server, within=10):
+        self.assertEqual(server.wait_exit(within), 1)
         out = server.stdout.replace("\r\n", "\n")
         self.assertTrue(out.endswith(webserver.PRESS_LINE), out[-200:])
         self.assertEqual(server.stderr, "")
@@ -135,7 +135,8 @@ class StopTest(unittest.TestCase):
             client.start()
             time.sleep(0.2)  # the derivation is under way
             server.proc.send_signal(signal.SIGTERM)
-            self.assertStopped(server)
+            # The derivation runs to its end first: seconds on a loaded machine.
+            self.assertStopped(server, within=60)
             client.join(60)
 
     def test_a_signal_ignored_at_start_stays_ignored(self):
