@@ -2,12 +2,14 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -287,29 +289,60 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t drained_ = 0;
 };
 
+// Takes each connection with accept4: Android's app sandbox allows only that
+// call and kills a program that makes the plain accept (which Asio's acceptor
+// and musl's accept() make). Readiness comes from Asio, the connection from
+// accept4, already non-blocking and closed on exec.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(net::io_context& io, tcp::acceptor acceptor, const RouteTable& routes,
            const ServerTimeouts& timeouts)
-      : io_(io), acceptor_(std::move(acceptor)), routes_(routes), timeouts_(timeouts), retry_(io) {}
+      : io_(io),
+        acceptor_(std::move(acceptor)),
+        protocol_(acceptor_.local_endpoint().protocol()),
+        routes_(routes),
+        timeouts_(timeouts),
+        retry_(io) {
+    // A connection that vanishes between readiness and accept4 must not
+    // block the serving thread.
+    acceptor_.native_non_blocking(true);
+  }
 
   void accept() {
-    acceptor_.async_accept(
-        io_, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-          if (!ec) {
-            std::make_shared<Session>(std::move(socket), self->routes_, self->timeouts_)->start();
-            return self->accept();
-          }
-          // Out of descriptors or a connection that vanished: wait a moment and
-          // keep serving.
-          self->retry_.expires_after(std::chrono::milliseconds(100));
-          self->retry_.async_wait([self](beast::error_code) { self->accept(); });
-        });
+    acceptor_.async_wait(tcp::acceptor::wait_read, [self = shared_from_this()](
+                                                       beast::error_code ec) {
+      if (ec) return self->retryShortly();
+      const int fd = ::accept4(self->acceptor_.native_handle(), nullptr, nullptr,
+                               SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        // Out of descriptors: wait a moment and keep serving. Anything else
+        // (nothing waiting after all, a connection that vanished) only
+        // concerns that connection.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          return self->retryShortly();
+        }
+        return self->accept();
+      }
+      tcp::socket socket(self->io_);
+      socket.assign(self->protocol_, fd, ec);
+      if (ec) {
+        ::close(fd);
+      } else {
+        std::make_shared<Session>(std::move(socket), self->routes_, self->timeouts_)->start();
+      }
+      self->accept();
+    });
   }
 
  private:
+  void retryShortly() {
+    retry_.expires_after(std::chrono::milliseconds(100));
+    retry_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
+  }
+
   net::io_context& io_;
   tcp::acceptor acceptor_;
+  tcp protocol_;
   const RouteTable& routes_;
   const ServerTimeouts& timeouts_;
   net::steady_timer retry_;
