@@ -1,0 +1,30 @@
+# Project settings of the static musl build (cmake/zig-aarch64-linux-musl.cmake),
+# included once the libraries are found.
+
+# Debian's static archives were compiled against glibc: the few glibc-only
+# symbols they reference come from a small unit linked right after them.
+add_library(zeran_glibc_compat STATIC
+  "${PROJECT_SOURCE_DIR}/cmd/zeran/platform_native/glibc_compat.cpp")
+foreach(archive OpenSSL::Crypto PkgConfig::UTF8PROC PkgConfig::ARGON2)
+  set_property(TARGET ${archive} APPEND PROPERTY INTERFACE_LINK_LIBRARIES zeran_glibc_compat)
+endforeach()
+# libargon2's pkg-config file names no include directory (its header sits in
+# the system's), so none reaches the confined tree: name it.
+set_property(TARGET PkgConfig::ARGON2 APPEND PROPERTY
+  INTERFACE_INCLUDE_DIRECTORIES "${ZERAN_MUSL_DEPS_ROOT}/usr/include")
+
+# Boost 1.74's Asio recognises std::invoke_result only by the library's
+# version macros, which libc++ does not match; without this it reaches for
+# std::result_of, which C++20 removed.
+add_compile_definitions(BOOST_ASIO_HAS_STD_INVOKE_RESULT)
+
+# The programs are shipped as they are built: no symbols to carry.
+add_link_options(-s)
+
+# googletest from Debian's sources, compiled by this compiler (Debian's arm64
+# archives of it are built for glibc and libstdc++).
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+endif()
