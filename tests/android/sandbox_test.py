@@ -52,7 +52,15 @@ def allowed_calls():
         return {line.strip() for line in f if line.strip() and not line.startswith("#")}
 
 
+def call_names():
+    """Number to name, for the calls this qemu does not name itself."""
+    with open(os.path.join(HERE, "syscall-numbers-arm64.tsv"), encoding="ascii") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f][1:]
+    return {int(row[0]): row[1] for row in rows}
+
+
 ALLOWED = allowed_calls()
+NAMES = call_names()
 
 
 def known_phrase(fn, secret, passphrase="", n=27):
@@ -76,7 +84,7 @@ def shown_phrase(output):
 
 def calls_in(log):
     calls = set(LOGGED_CALL.findall(log))
-    calls |= {f"unknown system call {n}" for n in UNKNOWN_CALL.findall(log)}
+    calls |= {NAMES.get(int(n), f"unknown system call {n}") for n in UNKNOWN_CALL.findall(log)}
     return calls
 
 
