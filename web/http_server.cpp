@@ -309,32 +309,34 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   void accept() {
-    acceptor_.async_wait(tcp::acceptor::wait_read, [self = shared_from_this()](
-                                                       beast::error_code ec) {
-      if (ec) return self->retryShortly();
-      const int fd = ::accept4(self->acceptor_.native_handle(), nullptr, nullptr,
-                               SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) {
-        // Out of descriptors: wait a moment and keep serving. Anything else
-        // (nothing waiting after all, a connection that vanished) only
-        // concerns that connection.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          return self->retryShortly();
-        }
-        return self->accept();
-      }
-      tcp::socket socket(self->io_);
-      socket.assign(self->protocol_, fd, ec);
-      if (ec) {
-        ::close(fd);
-      } else {
-        std::make_shared<Session>(std::move(socket), self->routes_, self->timeouts_)->start();
-      }
-      self->accept();
-    });
+    acceptor_.async_wait(tcp::acceptor::wait_read,
+                         [self = shared_from_this()](beast::error_code ec) { self->take(ec); });
   }
 
  private:
+  void take(beast::error_code ec) {
+    if (ec) return retryShortly();
+    const int fd =
+        ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      // Out of descriptors: wait a moment and keep serving. Anything else
+      // (nothing waiting after all, a connection that vanished) concerns only
+      // that connection.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        return retryShortly();
+      }
+      return accept();
+    }
+    tcp::socket socket(io_);
+    socket.assign(protocol_, fd, ec);
+    if (ec) {
+      ::close(fd);
+    } else {
+      std::make_shared<Session>(std::move(socket), routes_, timeouts_)->start();
+    }
+    accept();
+  }
+
   void retryShortly() {
     retry_.expires_after(std::chrono::milliseconds(100));
     retry_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
