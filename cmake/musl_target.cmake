@@ -28,3 +28,7 @@ if(EXISTS /usr/src/googletest/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# Packages take the programs `make android` built; installing builds nothing
+# more (the benchmarks are not meant for this target).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
