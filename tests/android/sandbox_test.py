@@ -38,7 +38,7 @@ BIP39_BAD_CHECKSUM = " ".join(["abandon"] * 12)
 # lines of concurrent threads can interleave, so a call may start mid-line.
 LOGGED_CALL = re.compile(r"(?:^|(?<=[)\s]))\d+ ([a-z_][a-z0-9_]*)\(", re.M)
 UNKNOWN_CALL = re.compile(r"Unknown syscall (\d+)")
-CELL = re.compile(r"(\d+)\.(?:\x1b\[0m)? (?:\x1b\[38;5;\d+m)?([^\s\x1b]+)")
+SHOWN_WORD = re.compile(r"(?<![\d.])(\d+)\. ([a-z]+)\b")
 TOKEN = re.compile(rb"http://127\.0\.0\.1:\d+/\?token=([0-9a-f]{64})\n")
 
 EM_AARCH64, PT_INTERP, SHT_SYMTAB = 183, 3, 2
@@ -74,12 +74,9 @@ def known_phrase(fn, secret, passphrase="", n=27):
 
 
 def shown_phrase(output):
-    """The words the display showed, in order, read off its numbered cells."""
-    words = {}
-    for m in CELL.finditer(output):
-        if m.group(2)[0].isalpha():
-            words[int(m.group(1))] = m.group(2)
-    return " ".join(words[i] for i in sorted(words))
+    """The words the display showed ("7. word" cells, plain text), in order."""
+    words = {int(n): word for n, word in SHOWN_WORD.findall(output)}
+    return " ".join(words[n] for n in sorted(words))
 
 
 def calls_in(log):
