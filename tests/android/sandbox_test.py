@@ -212,9 +212,9 @@ class TerminalPathsTest(SandboxAudit):
 class WebServer:
     """The web server under qemu on a free loopback port."""
 
-    def __init__(self, binary=ZERAN, wrapper=(), port=None):
+    def __init__(self, binary=ZERAN, args=None, wrapper=(), port=None):
         self.port = port or free_loopback_port()
-        self.run = Traced(["--listen", f"127.0.0.1:{self.port}"], binary=binary,
+        self.run = Traced(args or ["--listen", f"127.0.0.1:{self.port}"], binary=binary,
                           wrapper=wrapper, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
         self.banner = b""
@@ -304,25 +304,31 @@ class WebPathsTest(SandboxAudit):
             server.run.close()
 
     def test_banner_without_resolver_or_interfaces(self):
-        # As on a phone: no resolver configuration (an empty resolv.conf is
-        # the same to musl as none), interface enumeration refused, and a
-        # network with nothing but loopback (a namespace of its own).
+        # As on a phone, in a namespace of its own with nothing but loopback:
+        # no resolver configuration (an empty resolv.conf is the same to musl
+        # as none), and either interface enumeration refused (Android 13 and
+        # later) or a host name that only a resolver could answer for, which
+        # then fails. External mode lists the machine's addresses.
         tools = "/usr/sbin:/usr/bin:/sbin:/bin"
-        unshare, sh, ip, mount = (shutil.which(name, path=tools)
-                                  for name in ("unshare", "sh", "ip", "mount"))
-        hide = (f"{ip} link set lo up && {mount} --bind /dev/null /etc/resolv.conf"
-                ' && exec "$@"')
-        server = WebServer(binary=ZERAN_NO_IFADDRS,
-                           wrapper=(unshare, "-rmn", sh, "-c", hide, "sh"), port=9990)
-        try:
-            banner = server.banner.decode(errors="replace")
-            self.assertIn(f"http://127.0.0.1:9990/?token={server.token}\n", banner)
-            self.assertNotIn("❌", banner)
-            self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
-            self.assertEqual(server.run.proc.stderr.read(), b"")
-            self.assertInsideSandbox("web server without resolver or interfaces", server.run)
-        finally:
-            server.run.close()
+        unshare, sh, ip, mount, hostname = (
+            shutil.which(name, path=tools) for name in ("unshare", "sh", "ip", "mount", "hostname"))
+        for binary, name in ((ZERAN_NO_IFADDRS, "localhost"), (ZERAN, "zeran-phone")):
+            path = f"web server without resolver ({os.path.basename(binary)}, host {name})"
+            with self.subTest(path):
+                setup = (f"{hostname} {name} && {ip} link set lo up"
+                         f" && {mount} --bind /dev/null /etc/resolv.conf && exec \"$@\"")
+                server = WebServer(binary=binary, args=["--web", "external"],
+                                   wrapper=(unshare, "-rmnu", sh, "-c", setup, "sh"), port=9990)
+                try:
+                    banner = server.banner.decode(errors="replace")
+                    for host in ("127.0.0.1", "localhost"):
+                        self.assertIn(f"http://{host}:9990/?token={server.token}\n", banner)
+                    self.assertNotIn("❌", banner)
+                    self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
+                    self.assertEqual(server.run.proc.stderr.read(), b"")
+                    self.assertInsideSandbox(path, server.run)
+                finally:
+                    server.run.close()
 
 
 def tearDownModule():
