@@ -13,9 +13,9 @@ endforeach()
 set_property(TARGET PkgConfig::ARGON2 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES "${ZERAN_MUSL_DEPS_ROOT}/usr/include")
 
-# Boost 1.74's Asio recognises std::invoke_result only by the library's
-# version macros, which libc++ does not match; without this it reaches for
-# std::result_of, which C++20 removed.
+# Boost 1.74's Asio takes std::invoke_result only with Microsoft's compiler
+# and otherwise std::result_of, which C++20 removed: libstdc++ still has it,
+# libc++ does not.
 add_compile_definitions(BOOST_ASIO_HAS_STD_INVOKE_RESULT)
 
 # The programs are shipped as they are built: no symbols to carry.
