@@ -15,5 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND}
     -DZERAN_TEST_SEAMS=OFF
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+# (make's directory lines, which `make android` would pass down, say nothing.)
 execute_process(COMMAND ${CMAKE_COMMAND} --build "${BINARY_DIR}" -j ${cores} --target ${TARGETS}
+    -- --no-print-directory
   COMMAND_ERROR_IS_FATAL ANY)
