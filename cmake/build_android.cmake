@@ -3,7 +3,7 @@
 # and `make test-android` with the same arguments, so all share one tree.
 #   cmake -D SOURCE_DIR=... -D BINARY_DIR=... [-D TARGETS="a;b"] -P build_android.cmake
 if(NOT TARGETS)
-  set(TARGETS zeran zeran_manpage)
+  set(TARGETS zeran zeran_termux_deb)
 endif()
 # The host build holds warnings to -Werror; this compiler's extra warnings are
 # shown but do not stop the phone build.
