@@ -28,7 +28,7 @@ run: DEPS_LISTS = base web
 android arm64 test-android test-arm64: DEPS_LISTS = base web android
 ANDROID_DIR = $(BUILD_DIR)/android
 # The engine and Argon2id suites join the product in `make test-android`.
-ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
+ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with

@@ -96,6 +96,8 @@ class Traced:
     logged to a file of their own (standard error stays the program's)."""
 
     def __init__(self, args, binary=ZERAN, wrapper=(), **popen):
+        if not os.access(binary, os.X_OK):
+            raise AssertionError(f"{binary} is not built")
         self.log = tempfile.NamedTemporaryFile(prefix="zeran-strace-", suffix=".log")
         self.home = tempfile.TemporaryDirectory(prefix="zeran-home-")
         # As on a phone: no xdg-open on PATH, nothing but TERM and HOME set.
@@ -235,6 +237,14 @@ class WebServer:
         if ready:
             self.banner += os.read(self.run.proc.stdout.fileno(), 65536)
 
+    def failure(self):
+        """What the server showed, for a start-up that went wrong."""
+        if self.run.proc.poll() is None:
+            self.run.proc.kill()
+        self.run.proc.wait()
+        return (f"status {self.run.proc.returncode}\n{self.banner.decode(errors='replace')}"
+                f"{self.run.proc.stderr.read().decode(errors='replace')}")
+
     def request(self, method, path, body=None):
         # The server may still be starting its serving thread.
         for attempt in range(100):
@@ -261,7 +271,8 @@ class WebPathsTest(SandboxAudit):
     def test_serving_until_sigterm(self):
         server = WebServer()
         try:
-            self.assertIsNotNone(server.token, server.banner.decode(errors="replace"))
+            if server.token is None:
+                self.fail(server.failure())
             self.assertEqual(server.request("GET", "/health")[0], 200)
             status, page = server.request("GET", f"/?token={server.token}")
             self.assertEqual(status, 200)
@@ -321,6 +332,8 @@ class WebPathsTest(SandboxAudit):
                                    wrapper=(unshare, "-rmnu", sh, "-c", setup, "sh"), port=9990)
                 try:
                     banner = server.banner.decode(errors="replace")
+                    if server.token is None:
+                        self.fail(server.failure())
                     for host in ("127.0.0.1", "localhost"):
                         self.assertIn(f"http://{host}:9990/?token={server.token}\n", banner)
                     self.assertNotIn("❌", banner)
