@@ -12,9 +12,12 @@
 #   make tsan               the threaded suites under ThreadSanitizer
 #   make fuzz               every fuzz harness for FUZZ_SECONDS (default 300)
 #   make package            build the Debian package zeran_<version>_<arch>.deb in build/
-#   make arm64              build a static zeran for 64-bit ARM Linux in build/arm64/
-#                           (and zeran_<version>_arm64.deb)
-#   make test-arm64         build it and run the engine tests and the binary under qemu-user
+#   make android            build the static musl zeran for Android phones and any
+#                           64-bit ARM Linux in build/android/, and the Termux
+#                           package zeran_<version>_aarch64.deb
+#   make arm64              the same binary, and the Debian package zeran_<version>_arm64.deb
+#   make test-android       build it and, under qemu-user, audit its system calls
+#                           against Android's app sandbox and run the engine tests
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -31,6 +34,10 @@ TESTING ?= ON
 run: TESTING = OFF
 BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
+android arm64 test-android test-arm64: DEPS_LISTS = base web test android
+ANDROID_DIR = $(BUILD_DIR)/android
+# The engine and Argon2id suites join the product in `make test-android`.
+ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
@@ -43,7 +50,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_af
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
-.PHONY: all deps configure build run test unit lint bench package arm64 test-arm64 format clean sanitize tsan fuzz
+.PHONY: all deps configure build run test unit lint bench package android arm64 test-android test-arm64 format clean sanitize tsan fuzz
 
 all: build
 
@@ -85,14 +92,21 @@ bench: build
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
 
-arm64: build
-	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(BUILD_DIR)/arm64 \
-	  -D HOST_BINARY=$(CURDIR)/$(BUILD_DIR)/zeran -P cmake/build_arm64.cmake
-	@cd $(BUILD_DIR)/arm64 && cpack -G DEB >/dev/null
-	@ls -l $(CURDIR)/$(BUILD_DIR)/arm64/zeran $(CURDIR)/$(BUILD_DIR)/arm64/zeran_*_arm64.deb
+android: deps
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P cmake/build_android.cmake
+	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran $(CURDIR)/$(ANDROID_DIR)/zeran_*_aarch64.deb
 
-test-arm64: arm64
-	@cd $(BUILD_DIR)/arm64 && ctest --output-on-failure -j $(JOBS)
+arm64: android
+	@cd $(ANDROID_DIR) && cpack -G DEB >/dev/null
+	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran_*_arm64.deb
+
+test-android: deps
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
+	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P cmake/build_android.cmake
+	@cd $(ANDROID_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# One ARM64 binary serves phones and boards alike.
+test-arm64: test-android
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i

@@ -33,12 +33,14 @@ void ActiveSecret::store(SecretText secret) {
 // stored atomically so the reader sees it either as it was or as zero, and
 // the handler ends the process microseconds later, long before a derivation
 // started from a half-wiped secret could show anything (Argon2id or PBKDF2
-// runs for at least milliseconds after the last read).
+// runs for at least milliseconds after the last read). The store is the
+// compiler's builtin: libc++ 16, the aarch64 build's library, has no
+// std::atomic_ref.
 void ActiveSecret::wipe() noexcept {
   std::lock_guard lock(storageMutex());
   char* bytes = text_.data();
   for (std::size_t i = 0; i < text_.size(); ++i) {
-    std::atomic_ref<char>(bytes[i]).store('\0', std::memory_order_relaxed);
+    __atomic_store_n(&bytes[i], '\0', __ATOMIC_RELAXED);
   }
   text_.clear();
 }

@@ -1,0 +1,65 @@
+# Static aarch64 build against musl with Zig's clang and libc++
+# (toolchain/zig). A static musl program makes none of the system calls
+# Android's app filter refuses (glibc's start-up calls set_robust_list), so the
+# one binary runs inside a phone's app sandbox and on any ARM64 Linux.
+# Programs built here run under qemu-user, which ctest uses on its own.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+get_filename_component(ZERAN_ZIG_BIN "${CMAKE_CURRENT_LIST_DIR}/../toolchain/zig/bin" ABSOLUTE)
+set(CMAKE_C_COMPILER "${ZERAN_ZIG_BIN}/zig-cc")
+set(CMAKE_CXX_COMPILER "${ZERAN_ZIG_BIN}/zig-c++")
+set(CMAKE_AR "${ZERAN_ZIG_BIN}/zig-ar" CACHE FILEPATH "Archiver")
+set(CMAKE_RANLIB "${ZERAN_ZIG_BIN}/zig-ranlib" CACHE FILEPATH "Archive indexer")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+# Read by the project: provide the few glibc symbols Debian's static archives
+# reference (cmake/musl_target.cmake).
+set(ZERAN_MUSL_TARGET ON)
+
+# Debian's arm64 packages put their headers in /usr/include next to glibc's
+# own, which must never reach a musl build. A small tree of links holds only
+# the headers and static archives this build uses, and every search is
+# confined to it; pkg-config's paths are rewritten into it as well.
+# (Compiler checks run in scratch projects of their own and need none of it:
+# they must not point the search, or pkg-config's environment, at their
+# scratch directory.)
+get_property(in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(in_try_compile)
+  return()
+endif()
+set(ZERAN_MUSL_DEPS_ROOT "${CMAKE_BINARY_DIR}/musl-deps")
+if(NOT EXISTS "${ZERAN_MUSL_DEPS_ROOT}/usr/include/boost")
+  set(inc "${ZERAN_MUSL_DEPS_ROOT}/usr/include")
+  set(lib "${ZERAN_MUSL_DEPS_ROOT}/usr/lib/aarch64-linux-gnu")
+  file(MAKE_DIRECTORY "${inc}/openssl" "${lib}/pkgconfig" "${ZERAN_MUSL_DEPS_ROOT}/usr/share/cmake")
+  foreach(entry boost nlohmann utf8proc.h argon2.h)
+    file(CREATE_LINK "/usr/include/${entry}" "${inc}/${entry}" SYMBOLIC)
+  endforeach()
+  # OpenSSL's headers are split between the common and the arm64 directory.
+  file(GLOB openssl_headers /usr/include/openssl/*.h /usr/include/aarch64-linux-gnu/openssl/*.h)
+  foreach(header ${openssl_headers})
+    get_filename_component(name "${header}" NAME)
+    file(CREATE_LINK "${header}" "${inc}/openssl/${name}" SYMBOLIC)
+  endforeach()
+  foreach(archive libcrypto.a libutf8proc.a libargon2.a)
+    file(CREATE_LINK "/usr/lib/aarch64-linux-gnu/${archive}" "${lib}/${archive}" SYMBOLIC)
+  endforeach()
+  foreach(pc libutf8proc.pc libargon2.pc)
+    file(CREATE_LINK "/usr/lib/aarch64-linux-gnu/pkgconfig/${pc}" "${lib}/pkgconfig/${pc}" SYMBOLIC)
+  endforeach()
+  # nlohmann_json's package file finds its headers relative to itself.
+  file(CREATE_LINK /usr/share/cmake/nlohmann_json "${ZERAN_MUSL_DEPS_ROOT}/usr/share/cmake/nlohmann_json" SYMBOLIC)
+endif()
+
+set(CMAKE_FIND_ROOT_PATH "${ZERAN_MUSL_DEPS_ROOT}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+set(Boost_NO_BOOST_CMAKE ON)
+set(ENV{PKG_CONFIG_LIBDIR} "${ZERAN_MUSL_DEPS_ROOT}/usr/lib/aarch64-linux-gnu/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${ZERAN_MUSL_DEPS_ROOT}")

@@ -1,0 +1,41 @@
+# Stages the Termux package's files under Termux's prefix and builds the
+# package with dpkg-deb (arguments: see dist/termux/CMakeLists.txt).
+set(prefix "data/data/com.termux/files/usr")
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}/DEBIAN" "${STAGE}/${prefix}/bin"
+  "${STAGE}/${prefix}/share/man/man1" "${STAGE}/${prefix}/share/bash-completion/completions")
+file(COPY_FILE "${BINARY}" "${STAGE}/${prefix}/bin/zeran")
+file(COPY_FILE "${MANPAGE}" "${STAGE}/${prefix}/share/man/man1/zeran.1.gz")
+file(COPY_FILE "${COMPLETION}" "${STAGE}/${prefix}/share/bash-completion/completions/zeran")
+file(CHMOD "${STAGE}/${prefix}/bin/zeran" PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+foreach(file share/man/man1/zeran.1.gz share/bash-completion/completions/zeran)
+  file(CHMOD "${STAGE}/${prefix}/${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
+
+# Installed-Size is in KiB, as dpkg counts it.
+set(bytes 0)
+foreach(file bin/zeran share/man/man1/zeran.1.gz share/bash-completion/completions/zeran)
+  file(SIZE "${STAGE}/${prefix}/${file}" size)
+  math(EXPR bytes "${bytes} + ${size}")
+endforeach()
+math(EXPR kib "(${bytes} + 1023) / 1024")
+
+# Continuation lines of Description start with a space; empty ones are " .".
+file(READ "${DESCRIPTION_FILE}" description)
+string(STRIP "${description}" description)
+string(REPLACE "\n" "\n " description "${description}")
+file(WRITE "${STAGE}/DEBIAN/control" "Package: zeran
+Version: ${VERSION}
+Architecture: aarch64
+Maintainer: ${MAINTAINER}
+Installed-Size: ${kib}
+Section: utils
+Priority: optional
+Description: ${SUMMARY}
+ ${description}
+")
+
+# Owned by root whoever builds it; the same bytes from the same inputs.
+execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build "${STAGE}" "${OUTPUT}"
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

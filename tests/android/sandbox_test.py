@@ -1,0 +1,352 @@
+"""The static aarch64 musl zeran inside Android's app sandbox, checked without
+a phone. Every path a user can take runs under qemu-aarch64 with its system
+calls logged (every thread and every child); each call must be one that the
+app filter of every Android release from 8.0 to 15 allows
+(allowed-syscalls-arm64.txt), because any other kills the program with "Bad
+system call". The same runs check what the program answers, against known
+answers where it shows a phrase."""
+
+import http.client
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+ZERAN = os.environ["ZERAN_BINARY"]
+# The same program with interface enumeration refused, as Android 13 refuses
+# it to apps (a test-only build; see CMakeLists.txt).
+ZERAN_NO_IFADDRS = os.environ["ZERAN_NO_IFADDRS_BINARY"]
+QEMU = os.environ.get("ZERAN_QEMU", "qemu-aarch64")
+VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SECRET = "correct horse battery staple"
+BIP39_VALID = " ".join(["abandon"] * 11 + ["about"])
+BIP39_BAD_CHECKSUM = " ".join(["abandon"] * 12)
+
+# qemu logs "<pid> <name>(<arguments>)" and, once the call returns, " = <result>";
+# lines of concurrent threads can interleave, so a call may start mid-line.
+LOGGED_CALL = re.compile(r"(?:^|(?<=[)\s]))\d+ ([a-z_][a-z0-9_]*)\(", re.M)
+UNKNOWN_CALL = re.compile(r"Unknown syscall (\d+)")
+SHOWN_WORD = re.compile(r"(?<![\d.])(\d+)\. ([a-z]+)\b")
+TOKEN = re.compile(rb"http://127\.0\.0\.1:\d+/\?token=([0-9a-f]{64})\n")
+
+EM_AARCH64, PT_INTERP, SHT_SYMTAB = 183, 3, 2
+
+# Every system call seen on any path, for the summary at the end.
+SEEN = set()
+
+
+def allowed_calls():
+    with open(os.path.join(HERE, "allowed-syscalls-arm64.txt"), encoding="ascii") as f:
+        return {line.strip() for line in f if line.strip() and not line.startswith("#")}
+
+
+def call_names():
+    """Number to name, for the calls this qemu does not name itself."""
+    with open(os.path.join(HERE, "syscall-numbers-arm64.tsv"), encoding="ascii") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f][1:]
+    return {int(row[0]): row[1] for row in rows}
+
+
+ALLOWED = allowed_calls()
+NAMES = call_names()
+
+
+def known_phrase(fn, secret, passphrase="", n=27):
+    with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
+        for case in json.load(f)["cases"]:
+            a = case["args"]
+            if (case["fn"] == fn and a["secret"] == secret and a["passphrase"] == passphrase
+                    and a["n"] == n and a.get("r", 0) == 0 and "derivation_salt" not in a):
+                return case["expect"]
+    raise KeyError((fn, secret, passphrase, n))
+
+
+def shown_phrase(output):
+    """The words the display showed ("7. word" cells, plain text), in order."""
+    words = {int(n): word for n, word in SHOWN_WORD.findall(output)}
+    return " ".join(words[n] for n in sorted(words))
+
+
+def calls_in(log):
+    calls = set(LOGGED_CALL.findall(log))
+    calls |= {NAMES.get(int(n), f"unknown system call {n}") for n in UNKNOWN_CALL.findall(log)}
+    return calls
+
+
+def free_loopback_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Traced:
+    """One run of an aarch64 program under qemu-aarch64, its system calls
+    logged to a file of their own (standard error stays the program's)."""
+
+    def __init__(self, args, binary=ZERAN, wrapper=(), **popen):
+        if not os.access(binary, os.X_OK):
+            raise AssertionError(f"{binary} is not built")
+        self.log = tempfile.NamedTemporaryFile(prefix="zeran-strace-", suffix=".log")
+        self.home = tempfile.TemporaryDirectory(prefix="zeran-home-")
+        # As on a phone: no xdg-open on PATH, nothing but TERM and HOME set.
+        env = {"TERM": "dumb", "HOME": self.home.name, "PATH": "/nonexistent"}
+        self.command = [*wrapper, QEMU, "-strace", "-D", self.log.name, binary, *args]
+        self.proc = subprocess.Popen(self.command, env=env, **popen)
+
+    def calls(self):
+        with open(self.log.name, encoding="utf-8", errors="replace") as f:
+            return calls_in(f.read())
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            if stream:
+                stream.close()
+        self.log.close()
+        self.home.cleanup()
+
+
+class SandboxAudit(unittest.TestCase):
+    def assertInsideSandbox(self, path, run):
+        calls = run.calls()
+        # A run that logged (almost) nothing proves nothing.
+        self.assertGreater(len(calls), 5, f"{path}: no system calls logged")
+        SEEN.update(calls)
+        outside = sorted(calls - ALLOWED)
+        if outside:
+            self.fail(f"{path}: system calls Android's app sandbox refuses: {', '.join(outside)}")
+
+
+class BinaryTest(unittest.TestCase):
+    def test_static_stripped_aarch64_without_glibc(self):
+        with open(ZERAN, "rb") as f:
+            elf = f.read()
+        self.assertEqual(elf[:5], b"\x7fELF\x02", "not a 64-bit ELF file")
+        self.assertEqual(struct.unpack_from("<H", elf, 18)[0], EM_AARCH64)
+        phoff, shoff = struct.unpack_from("<QQ", elf, 32)
+        phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", elf, 54)
+        segments = [struct.unpack_from("<I", elf, phoff + i * phentsize)[0] for i in range(phnum)]
+        self.assertNotIn(PT_INTERP, segments, "dynamically linked: needs a loader")
+        sections = [struct.unpack_from("<I", elf, shoff + i * shentsize + 4)[0]
+                    for i in range(shnum)]
+        self.assertNotIn(SHT_SYMTAB, sections, "not stripped")
+        # glibc's start-up code reads its tunables from this variable.
+        self.assertNotIn(b"GLIBC_TUNABLES", elf, "glibc linked in")
+
+
+class TerminalPathsTest(SandboxAudit):
+    def test_commands(self):
+        bip39 = known_phrase("derive_bip39", SECRET, n=12)
+        # (path, arguments, standard input, exit status, text shown, phrase shown)
+        cases = [
+            ("help", ["help"], "", 0, "\nUsage:\n", None),
+            ("usage error", ["--words", "abc", "generate"], "", 2,
+             'invalid value "abc" for flag -words', None),
+            ("unknown command", ["nonsense"], "", 1, "Unknown command: nonsense", None),
+            ("verify, valid", ["verify"], BIP39_VALID + "\n", 0, "", None),
+            ("verify, invalid", ["verify"], BIP39_BAD_CHECKSUM + "\n", 1, "", None),
+            ("bip39 derive", ["-m", "bip39", "-w", "12", "derive"], f"{SECRET}\n\n", 0,
+             "Memory zeroed", bip39),
+            ("bip39 generate", ["-m", "bip39", "generate"], f"12\n{SECRET}\n\n", 0,
+             "Memory zeroed", bip39),
+            ("zeran generate, secret refused", ["generate"], "27\nshort\n", 1,
+             "secret must be at least 8 characters", None),
+            # The one full zeran derivation of the terminal paths: 4 threads
+            # and 256 MiB.
+            ("zeran derive", ["derive"], f"{SECRET}\nopen sesame\n", 0, "Memory zeroed",
+             known_phrase("derive_zeran", SECRET, "open sesame")),
+        ]
+        for path, args, stdin, status, shown, phrase in cases:
+            with self.subTest(path):
+                run = Traced(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+                try:
+                    out, err = (text.decode() for text in
+                                run.proc.communicate(stdin.encode(), timeout=600))
+                    self.assertEqual(run.proc.returncode, status, out + err)
+                    self.assertIn(shown, out + err)
+                    if phrase is not None:
+                        self.assertEqual(shown_phrase(out), phrase)
+                    self.assertInsideSandbox(path, run)
+                finally:
+                    run.close()
+
+    def test_interrupted_prompt(self):
+        # The signal task wipes the secret, restores the terminal and ends
+        # the process with status 1.
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            path = f"generate ended by {sig.name}"
+            with self.subTest(path):
+                run = Traced(["generate"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+                try:
+                    shown = b""
+                    deadline = time.monotonic() + 120
+                    while b"Mnemonic length" not in shown and time.monotonic() < deadline:
+                        ready, _, _ = select.select([run.proc.stdout], [], [], 1)
+                        if ready:
+                            chunk = os.read(run.proc.stdout.fileno(), 4096)
+                            if not chunk:
+                                break
+                            shown += chunk
+                    self.assertIn(b"Mnemonic length", shown)
+                    run.proc.send_signal(sig)
+                    self.assertEqual(run.proc.wait(timeout=60), 1)
+                    self.assertInsideSandbox(path, run)
+                finally:
+                    run.close()
+
+
+class WebServer:
+    """The web server under qemu on a free loopback port."""
+
+    def __init__(self, binary=ZERAN, args=None, wrapper=(), port=None):
+        self.port = port or free_loopback_port()
+        self.run = Traced(args or ["--listen", f"127.0.0.1:{self.port}"], binary=binary,
+                          wrapper=wrapper, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+        self.banner = b""
+        self.token = None
+        deadline = time.monotonic() + 120
+        while self.token is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.run.proc.stdout], [], [], 1)
+            if ready:
+                chunk = os.read(self.run.proc.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                self.banner += chunk
+                found = TOKEN.search(self.banner)
+                self.token = found and found.group(1).decode()
+        # The rest of the banner follows the URL at once.
+        time.sleep(0.5)
+        ready, _, _ = select.select([self.run.proc.stdout], [], [], 0)
+        if ready:
+            self.banner += os.read(self.run.proc.stdout.fileno(), 65536)
+
+    def failure(self):
+        """What the server showed, for a start-up that went wrong."""
+        if self.run.proc.poll() is None:
+            self.run.proc.kill()
+        self.run.proc.wait()
+        return (f"status {self.run.proc.returncode}\n{self.banner.decode(errors='replace')}"
+                f"{self.run.proc.stderr.read().decode(errors='replace')}")
+
+    def request(self, method, path, body=None):
+        # The server may still be starting its serving thread.
+        for attempt in range(100):
+            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
+            try:
+                conn.request(method, path, body=body)
+                reply = conn.getresponse()
+                return reply.status, reply.read()
+            except ConnectionRefusedError:
+                time.sleep(0.2)
+            finally:
+                conn.close()
+        raise AssertionError("the server never accepted a connection")
+
+    def generate(self, body):
+        return self.request("POST", f"/api/generate?token={self.token}", json.dumps(body))
+
+    def stop(self, sig):
+        self.run.proc.send_signal(sig)
+        return self.run.proc.wait(timeout=60)
+
+
+class WebPathsTest(SandboxAudit):
+    def test_serving_until_sigterm(self):
+        server = WebServer()
+        try:
+            if server.token is None:
+                self.fail(server.failure())
+            self.assertEqual(server.request("GET", "/health")[0], 200)
+            status, page = server.request("GET", f"/?token={server.token}")
+            self.assertEqual(status, 200)
+            self.assertIn(server.token.encode(), page)
+            self.assertEqual(server.request("GET", f"/?token={'0' * 64}")[0], 401)
+
+            status, reply = server.generate({"secret": SECRET, "mode": 1, "wordCount": 12})
+            self.assertEqual((status, json.loads(reply)), (200, {
+                "success": True, "result": known_phrase("derive_bip39", SECRET, n=12)}))
+            status, reply = server.generate(
+                {"secret": SECRET, "passphrase": "open sesame", "mode": 0, "wordCount": 27})
+            self.assertEqual((status, json.loads(reply)), (200, {
+                "success": True, "result": known_phrase("derive_zeran", SECRET, "open sesame")}))
+
+            # A few connections at once: each gets a task of its own.
+            replies = []
+            def fetch(path):
+                replies.append(server.request("GET", path)[0])
+            paths = ["/health", f"/?token={server.token}", "/"] * 2
+            threads = [threading.Thread(target=fetch, args=(p,)) for p in paths]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            self.assertEqual(sorted(replies), [200, 200, 200, 200, 401, 401])
+
+            self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
+            self.assertEqual(server.run.proc.stderr.read(), b"")
+            self.assertInsideSandbox("web server ended by SIGTERM", server.run)
+        finally:
+            server.run.close()
+
+    def test_serving_until_sigint(self):
+        server = WebServer()
+        try:
+            self.assertEqual(server.request("GET", "/health")[0], 200)
+            self.assertEqual(server.stop(signal.SIGINT), -signal.SIGINT)
+            self.assertInsideSandbox("web server ended by SIGINT", server.run)
+        finally:
+            server.run.close()
+
+    def test_banner_without_resolver_or_interfaces(self):
+        # As on a phone, in a namespace of its own with nothing but loopback:
+        # no resolver configuration (an empty resolv.conf is the same to musl
+        # as none), and either interface enumeration refused (Android 13 and
+        # later) or a host name that only a resolver could answer for, which
+        # then fails. External mode lists the machine's addresses.
+        tools = "/usr/sbin:/usr/bin:/sbin:/bin"
+        unshare, sh, ip, mount, hostname = (
+            shutil.which(name, path=tools) for name in ("unshare", "sh", "ip", "mount", "hostname"))
+        for binary, name in ((ZERAN_NO_IFADDRS, "localhost"), (ZERAN, "zeran-phone")):
+            path = f"web server without resolver ({os.path.basename(binary)}, host {name})"
+            with self.subTest(path):
+                setup = (f"{hostname} {name} && {ip} link set lo up"
+                         f" && {mount} --bind /dev/null /etc/resolv.conf && exec \"$@\"")
+                server = WebServer(binary=binary, args=["--web", "external"],
+                                   wrapper=(unshare, "-rmnu", sh, "-c", setup, "sh"), port=9990)
+                try:
+                    banner = server.banner.decode(errors="replace")
+                    if server.token is None:
+                        self.fail(server.failure())
+                    for host in ("127.0.0.1", "localhost"):
+                        self.assertIn(f"http://{host}:9990/?token={server.token}\n", banner)
+                    self.assertNotIn("❌", banner)
+                    self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
+                    self.assertEqual(server.run.proc.stderr.read(), b"")
+                    self.assertInsideSandbox(path, server.run)
+                finally:
+                    server.run.close()
+
+
+def tearDownModule():
+    print("\nsystem calls seen: " + " ".join(sorted(SEEN)), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
