@@ -5,9 +5,8 @@
 if(NOT TARGETS)
   set(TARGETS zeran zeran_termux_deb)
 endif()
-# The host build holds warnings to -Werror; this compiler's extra warnings are
-# shown but do not stop the phone build.
-unset(ENV{CI})
+# The host build holds warnings to -Werror (ZERAN_WERROR); this compiler's
+# extra warnings are shown but do not stop the phone build.
 execute_process(COMMAND ${CMAKE_COMMAND}
     -S "${SOURCE_DIR}" -B "${BINARY_DIR}"
     -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/zig-aarch64-linux-musl.cmake
