@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/crypto.hpp"
+#include "engine/hex.hpp"
 #include "web/reply_headers.hpp"
 
 namespace zeran {
@@ -19,13 +20,10 @@ SecretBytes& storedKey() {
   return key;
 }
 
+// Into any text with push_back(char), the wiping one included.
 template <class Text>
 void appendHex(Text& out, std::span<const std::uint8_t> bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (std::uint8_t b : bytes) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
+  for (const std::uint8_t byte : bytes) appendHexByte(out, byte);
 }
 
 // The page always sends lower-case hex of 32 random bytes; anything else is

@@ -263,6 +263,7 @@ class WebServer:
         return self.request("POST", f"/api/generate?token={self.token}", json.dumps(body))
 
     def stop(self, sig):
+        """Sends sig; the server stops and returns through main: status 1."""
         self.run.proc.send_signal(sig)
         return self.run.proc.wait(timeout=60)
 
@@ -299,7 +300,7 @@ class WebPathsTest(SandboxAudit):
                 t.join()
             self.assertEqual(sorted(replies), [200, 200, 200, 200, 401, 401])
 
-            self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
+            self.assertEqual(server.stop(signal.SIGTERM), 1)
             self.assertEqual(server.run.proc.stderr.read(), b"")
             self.assertInsideSandbox("web server ended by SIGTERM", server.run)
         finally:
@@ -309,7 +310,7 @@ class WebPathsTest(SandboxAudit):
         server = WebServer()
         try:
             self.assertEqual(server.request("GET", "/health")[0], 200)
-            self.assertEqual(server.stop(signal.SIGINT), -signal.SIGINT)
+            self.assertEqual(server.stop(signal.SIGINT), 1)
             self.assertInsideSandbox("web server ended by SIGINT", server.run)
         finally:
             server.run.close()
@@ -337,7 +338,7 @@ class WebPathsTest(SandboxAudit):
                     for host in ("127.0.0.1", "localhost"):
                         self.assertIn(f"http://{host}:9990/?token={server.token}\n", banner)
                     self.assertNotIn("❌", banner)
-                    self.assertEqual(server.stop(signal.SIGTERM), -signal.SIGTERM)
+                    self.assertEqual(server.stop(signal.SIGTERM), 1)
                     self.assertEqual(server.run.proc.stderr.read(), b"")
                     self.assertInsideSandbox(path, server.run)
                 finally:
