@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/unicode.hpp"
 #include "console/output.hpp"
+#include "engine/unicode.hpp"
 
 namespace zeran {
 

@@ -5,12 +5,12 @@
 
 #include "console/format.hpp"
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/unicode.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
-#include "console/text_layout.hpp"
 
 namespace zeran {
 

@@ -4,6 +4,7 @@
 
 #include "console/format.hpp"
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/unicode.hpp"
@@ -12,7 +13,6 @@
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
-#include "console/text_layout.hpp"
 
 namespace zeran {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/version.hpp"
 #include "terminal/terminal_state.hpp"
-#include "console/text_layout.hpp"
 
 namespace zeran {
 

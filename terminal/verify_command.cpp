@@ -3,10 +3,10 @@
 #include <string>
 
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "terminal/input.hpp"
 #include "terminal/mnemonic_check.hpp"
 #include "terminal/screen.hpp"
-#include "console/text_layout.hpp"
 
 namespace zeran {
 

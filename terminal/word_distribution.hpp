@@ -6,9 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include "console/terminal_width.hpp"
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
-#include "console/terminal_width.hpp"
 
 namespace zeran {
 

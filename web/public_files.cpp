@@ -62,8 +62,8 @@ std::vector<Route> withPageRoutes(std::vector<Route> routes) {
                            [&file](const HttpRequest&) { return servePublicFile(file); }, false,
                            nullptr});
   }
-  routes.push_back(Route{std::string(kPageProofPath), requireToken(handlePageProof), false,
-                         refuseWithoutToken});
+  routes.push_back(
+      Route{std::string(kPageProofPath), requireToken(handlePageProof), false, refuseWithoutToken});
   return routes;
 }
 
