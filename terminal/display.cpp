@@ -135,7 +135,7 @@ void drawBatch(const BatchView& view, LayoutWidth width) {
 // narrow screen it gives up its margins and then its words, one step at a
 // time, keeping one space to erase a digit when the number gets shorter.
 std::string countdownLine(bool last, int seconds, LayoutWidth width) {
-  const std::string wide =
+  std::string wide =
       last ? formatText(
                  "\r   \033[38;5;226m⏱  Auto-exit in %d seconds... (Enter to exit now)\033[0m   ",
                  seconds)

@@ -19,7 +19,7 @@ std::string bannerTitle(LayoutWidth width) {
   std::string title = "BRIX Mnemonic System v";
   title += appVersion;
   title += " (ZERAN)";
-  const std::string line = "                " + title + "                   ";
+  std::string line = "                " + title + "                   ";
   if (!width || textColumns(line) <= *width) return line;
   const std::size_t columns = textColumns(title);
   if (columns >= *width) return fitLines(title, width);

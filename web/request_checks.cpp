@@ -37,7 +37,7 @@ struct Authority {
 
 std::optional<Authority> splitAuthority(std::string_view text) {
   Authority authority;
-  std::size_t hostEnd = text.size();
+  std::size_t hostEnd = 0;
   if (text.starts_with('[')) {
     hostEnd = text.find(']');
     if (hostEnd == std::string_view::npos) return std::nullopt;
