@@ -1,7 +1,6 @@
 """Narrow terminals as a phone shows them: the real binary in a pseudo-terminal
 of 40 or 60 columns, its output rendered by a terminal emulator (pyte) that
 notes every line it had to wrap."""
-import json
 import os
 import re
 import subprocess
@@ -15,18 +14,14 @@ import pyte
 from pyte import modes
 from wcwidth import wcwidth
 
-BIN = os.environ["ZERAN_BIN"]
-FAST_CLOCK_BIN = os.environ["ZERAN_FAST_CLOCK_BIN"]
+# The binaries, secrets and known answers the terminal suite already uses.
+from test_terminal import _CASES, BIN, FAST_CLOCK_BIN, SECRET, TREZOR_SECRET
+
 FAKE_VALIDATE_BIN = os.environ["ZERAN_FAKE_VALIDATE_BIN"]
-VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
 
-SECRET = "correct horse battery staple"
-TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
-
-with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
-    BIP39_PHRASES = {(case["args"]["secret"], case["args"]["passphrase"], case["args"]["n"]):
-                     case["expect"].split()
-                     for case in json.load(f)["cases"] if case["fn"] == "derive_bip39"}
+BIP39_PHRASES = {(case["args"]["secret"], case["args"]["passphrase"], case["args"]["n"]):
+                 case["expect"].split()
+                 for case in _CASES if case["fn"] == "derive_bip39"}
 
 # The countdown line, rewritten in place every second; it differs from run
 # to run in how many times it was written.
