@@ -87,13 +87,13 @@ std::uint32_t availableProcessors() {
   return hint > 0 ? hint : 1;
 }
 
+}  // namespace
+
 std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes) {
   if (tuning.lanesPerThread > 0) return std::min(tuning.lanesPerThread, lanes);
   const std::uint32_t processors = availableProcessors();
   return (lanes + processors - 1) / processors;
 }
-
-}  // namespace
 
 MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<std::uint8_t> tag,
                     const Tuning& tuning) {

@@ -36,6 +36,10 @@ struct Tuning {
   Prefault prefault = Prefault::perThread;
 };
 
+// How many of `lanes` each thread fills under `tuning` (the last thread may
+// fill fewer): one lane per thread while there are processors for them.
+std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes);
+
 // Fills `tag` (4 bytes or more) with Argon2id of `inputs`. Fails on
 // parameters the standard does not allow and when memory or threads cannot
 // be had. The working memory is wiped before it is released.
