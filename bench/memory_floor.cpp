@@ -115,10 +115,8 @@ void walkMemoryFloor(const Argon2Params& params, const argon2::Tuning& tuning) {
   const std::uint32_t threads = (params.lanes + perThread - 1) / perThread;
   std::barrier<> slicesDone(threads);
   auto work = [&](std::uint32_t t) {
-    const std::uint32_t first = t * perThread;
-    const std::uint32_t count = std::min(perThread, params.lanes - first);
-    const std::uint64_t firstBlock = std::uint64_t{first} * g.laneLength;
-    const std::uint64_t blockCount = std::uint64_t{count} * g.laneLength;
+    const auto [first, count, firstBlock, blockCount] =
+        argon2::threadShare(t, perThread, params.lanes, g.laneLength);
     if (tuning.prefault == argon2::Prefault::perThread) memory->prefault(firstBlock, blockCount);
     std::vector<LaneWalk> lanes(count);
     for (std::uint32_t i = 0; i < count; ++i) {
