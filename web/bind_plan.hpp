@@ -13,6 +13,8 @@ struct BindPlan {
   std::string bindAddress;                  // handed to the listener unchanged
   long long displayPort = kDefaultWebPort;  // only for printed URLs and the browser
   bool external = false;                    // reachable from other machines
+  // 127.0.0.1 and localhost lead to the server: their URLs are printed.
+  bool loopbackUrls = true;
   bool forcedLocalhost = false;             // print the trust-proxy loopback line
 };
 

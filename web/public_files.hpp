@@ -27,8 +27,9 @@ std::span<const PublicFile> publicFiles();
 // The bytes of a file compiled into the program.
 Result<std::vector<char>> readProgramFile(std::string_view name);
 
-// Any method, no token: the named file with its content type.
-HttpReply servePublicFile(const PublicFile& file);
+// GET and HEAD, no token: the named file with its content type. Other
+// methods get 405.
+HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request);
 
 // The routes of the page besides "/": every public file, and the page-key
 // proof behind the token guard. Appended to `routes`.
