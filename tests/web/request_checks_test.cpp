@@ -26,43 +26,48 @@ TEST(HeadProblem, FramingHostsAndTargets) {
   const H host{{"Host", "127.0.0.1:8080"}};
   const Case cases[] = {
       {"plain", "/health", host, 11, true, false},
-      {"chunked", "/", {{"Host", "localhost"}, {"Transfer-Encoding", "chunked"}}, 11, true, false},
+      {"chunked", "/", {{"Host", "localhost:8080"}, {"Transfer-Encoding", "chunked"}}, 11, true, false},
       {"chunked in capitals with spaces",
        "/",
-       {{"Host", "localhost"}, {"Transfer-Encoding", " CHUNKED "}},
+       {{"Host", "localhost:8080"}, {"Transfer-Encoding", " CHUNKED "}},
        11,
        true,
        false},
       {"chunked, identity",
        "/",
-       {{"Host", "localhost"}, {"Transfer-Encoding", "chunked, identity"}},
+       {{"Host", "localhost:8080"}, {"Transfer-Encoding", "chunked, identity"}},
        11,
        true,
        true},
       {"gzip, chunked",
        "/",
-       {{"Host", "localhost"}, {"Transfer-Encoding", "gzip, chunked"}},
+       {{"Host", "localhost:8080"}, {"Transfer-Encoding", "gzip, chunked"}},
        11,
        true,
        true},
-      {"xchunked", "/", {{"Host", "localhost"}, {"Transfer-Encoding", "xchunked"}}, 11, true, true},
-      {"identity", "/", {{"Host", "localhost"}, {"Transfer-Encoding", "identity"}}, 11, true, true},
+      {"xchunked", "/", {{"Host", "localhost:8080"}, {"Transfer-Encoding", "xchunked"}}, 11, true, true},
+      {"identity", "/", {{"Host", "localhost:8080"}, {"Transfer-Encoding", "identity"}}, 11, true, true},
       {"chunked twice",
        "/",
-       {{"Host", "localhost"}, {"Transfer-Encoding", "chunked"}, {"transfer-encoding", "chunked"}},
+       {{"Host", "localhost:8080"}, {"Transfer-Encoding", "chunked"}, {"transfer-encoding", "chunked"}},
        11,
        true,
        true},
       {"chunked with a length",
        "/",
-       {{"Host", "localhost"}, {"Transfer-Encoding", "chunked"}, {"Content-Length", "3"}},
+       {{"Host", "localhost:8080"}, {"Transfer-Encoding", "chunked"}, {"Content-Length", "3"}},
        11,
        true,
        true},
       {"no host on 1.1", "/", {}, 11, true, true},
-      {"no host on 1.0", "/", {}, 10, true, false},
-      {"two hosts", "/", {{"Host", "localhost"}, {"host", "localhost"}}, 11, true, true},
-      {"two hosts on 1.0", "/", {{"Host", "localhost"}, {"host", "localhost"}}, 10, true, true},
+      {"no host on 1.0", "/", {}, 10, true, true},
+      {"no host on 1.0, external", "/", {}, 10, false, false},
+      {"loopback host, other port", "/", {{"Host", "127.0.0.1:8081"}}, 11, true, true},
+      {"loopback host, no port", "/", {{"Host", "localhost"}}, 11, true, true},
+      {"loopback host, other port, external", "/", {{"Host", "localhost:1"}}, 11, false, false},
+      {"other loopback address", "/", {{"Host", "127.0.0.2:8080"}}, 11, true, false},
+      {"two hosts", "/", {{"Host", "localhost:8080"}, {"host", "localhost:8080"}}, 11, true, true},
+      {"two hosts on 1.0", "/", {{"Host", "localhost:8080"}, {"host", "localhost:8080"}}, 10, true, true},
       {"foreign host, loopback only", "/", {{"Host", "attacker.example"}}, 11, true, true},
       {"foreign host, external", "/", {{"Host", "attacker.example"}}, 11, false, false},
       {"absolute, this server", "http://127.0.0.1:8080/health", host, 11, true, false},
@@ -70,13 +75,15 @@ TEST(HeadProblem, FramingHostsAndTargets) {
       {"absolute, other server", "http://other.example/health", host, 11, true, true},
       {"absolute, other server, external", "http://other.example/", host, 11, false, true},
       {"absolute, other port", "http://127.0.0.1:9/", {{"Host", "127.0.0.1:9"}}, 11, true, true},
-      {"absolute, default port", "http://localhost/", {{"Host", "localhost"}}, 11, true, true},
+      {"absolute, default port", "http://localhost/", {{"Host", "localhost:8080"}}, 11, true, true},
       {"absolute, user info", "http://x@127.0.0.1:8080/", host, 11, true, true},
   };
+  // Served by address, as "--listen 127.0.0.2:8080" asks.
+  const std::string others[] = {"127.0.0.2"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto problem =
-        headProblem(head(c.target, c.headers), {c.version, c.loopbackOnly, std::uint16_t{8080}});
+    const auto problem = headProblem(head(c.target, c.headers),
+                                     {c.version, c.loopbackOnly, std::uint16_t{8080}, others});
     EXPECT_EQ(problem.has_value(), c.refused);
   }
 }
