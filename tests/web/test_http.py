@@ -325,8 +325,9 @@ class CapsTest(unittest.TestCase):
 
     def test_queue_cap(self):
         """One worker and one place in its queue: of six derivations sent
-        at once, those beyond the two are turned away at once with 503, and
-        /health answers while the others run."""
+        at once, those beyond the two are turned away at once with 503 (with
+        the page's MAC, so that the page can trust it), and /health answers
+        while the others run."""
         case = next(c for c in webserver.known_answers("derive_zeran")
                     if c["args"]["n"] == 27 and c["args"]["r"] == 0 and
                     not c["args"]["passphrase"] and "derivation_salt" not in c["args"])
@@ -334,15 +335,18 @@ class CapsTest(unittest.TestCase):
         with webserver.start(binary=webserver.ZERAN_LIMITS,
                              extra_env={"ZERAN_TEST_WEB_WORKERS": "1",
                                         "ZERAN_TEST_WEB_MAX_QUEUED": "1"}) as server:
+            key = server.page_key()
             replies = []
             lock = threading.Lock()
             started = time.monotonic()
 
             def send():
-                status, headers, got = server.generate(body)
+                nonce = os.urandom(32).hex()
+                status, headers, got = server.generate(body, headers={"X-Page-Nonce": nonce})
+                signed = headers.get("x-page-mac") == webserver.page_mac(key, nonce, got)
                 with lock:
                     replies.append((status, headers.get("content-type"), got,
-                                    time.monotonic() - started))
+                                    time.monotonic() - started, signed))
 
             threads = [threading.Thread(target=send) for _ in range(6)]
             for t in threads:
@@ -362,6 +366,8 @@ class CapsTest(unittest.TestCase):
         self.assertGreaterEqual(len(served), 2)
         for r in served:
             self.assertEqual(json.loads(r[2]), {"success": True, "result": case["expect"]})
+        for r in busy + served:
+            self.assertTrue(r[4], r)
         for r in busy:
             self.assertEqual((r[1], r[2]), ("application/json", BUSY))
             self.assertLess(r[3], max(s[3] for s in served))

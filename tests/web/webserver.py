@@ -4,6 +4,8 @@ arguments it was started with instead of opening a browser; with
 `hold_opener` it then stays running (as a browser would) so that a test can
 look at what it inherited."""
 
+import hashlib
+import hmac
 import http.client
 import json
 import os
@@ -28,6 +30,12 @@ TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
 TICKET_RE = re.compile(r"^http://[^/]+/\?ticket=([0-9a-f]{64})$")
 PORT_RE = re.compile(r"http://[^/]+:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
+
+def page_mac(key, nonce, body):
+    """The MAC the server puts on a reply for the page: HMAC-SHA256 under
+    the page key over the nonce's text and the body."""
+    return hmac.new(key, nonce.encode() + body, hashlib.sha256).hexdigest()
+
 
 def free_port():
     with socket.socket() as s:
@@ -243,6 +251,12 @@ class Server:
             return resp.status, {k.lower(): v for k, v in resp.getheaders()}, resp.read()
         finally:
             conn.close()
+
+    def page_key(self):
+        """The key of this run, from the page the token opens."""
+        _, _, page = self.request("GET", "/?token=" + self.token)
+        return bytes.fromhex(re.search(rb'const PAGE_KEY = "([0-9a-f]{64})"', page)
+                             .group(1).decode())
 
     def generate(self, body, timeout=300, headers=None):
         """POST to /api/generate with the token; returns (status, headers, body)."""
