@@ -232,8 +232,8 @@ class Session : public std::enable_shared_from_this<Session> {
       // The body may take the time a trusted request is given.
       stream_.expires_after(timeouts_.read);
     }
-    if (headProblem(request_, {version_, serving_.loopbackOnly, port_,
-                               serving_.otherLoopbackHosts})) {
+    if (headProblem(request_,
+                    {version_, serving_.loopbackOnly, port_, serving_.otherLoopbackHosts})) {
       return refuseHead(plainTextError(400, "Bad Request"));
     }
     route_ = &routeFor(requestPath(request_.target));
@@ -346,8 +346,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     stream_.expires_after(timeouts_.write);
     http::async_write(stream_, *response_,
-                      [self = shared_from_this(), keep, stops](beast::error_code ec,
-                                                               std::size_t) {
+                      [self = shared_from_this(), keep, stops](beast::error_code ec, std::size_t) {
                         self->response_.reset();
                         if (stops) self->serving_.stop();
                         if (ec) return self->close();

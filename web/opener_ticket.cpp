@@ -20,7 +20,8 @@ Result<std::shared_ptr<OpenerTicket>> OpenerTicket::issue(std::chrono::milliseco
 }
 
 OpenerTicket::Use OpenerTicket::redeem(std::string_view presented, Clock::time_point now) {
-  if (presented.size() != value_.size() || !constantTimeEquals(asBytes(presented), asBytes(value_))) {
+  if (presented.size() != value_.size() ||
+      !constantTimeEquals(asBytes(presented), asBytes(value_))) {
     return Use::wrong;
   }
   const std::lock_guard lock(mutex_);

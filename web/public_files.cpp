@@ -61,9 +61,10 @@ std::vector<Route> withPageRoutes(std::vector<Route> routes) {
   for (const PublicFile& file : kPublicFiles) {
     std::string path = "/";
     path.append(file.name);
-    routes.push_back(Route{std::move(path),
-                           [&file](const HttpRequest& request) { return servePublicFile(file, request); }, false,
-                           nullptr});
+    routes.push_back(
+        Route{std::move(path),
+              [&file](const HttpRequest& request) { return servePublicFile(file, request); }, false,
+              nullptr});
   }
   routes.push_back(
       Route{std::string(kPageProofPath), requireToken(handlePageProof), false, screenApiRequest});

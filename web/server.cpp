@@ -75,8 +75,7 @@ int startWebServer() {
       .exact = withPageRoutes(
           {Route{"/api/generate", requireToken(handleGenerate), true, screenApiRequest},
            Route{"/health", handleHealth, false, nullptr}}),
-      .fallback = Route{"",
-                        pageByTicket(*ticket, handleIndex, requireToken(handleIndex), reused),
+      .fallback = Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), reused),
                         false, screenPageRequest},
       .busy = busyReply,
       .trusted = hasValidToken,

@@ -139,7 +139,8 @@ TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
   };
   const Case cases[] = {
       {"no browser headers", token, std::nullopt},
-      {"same origin", with({{"Origin", "http://127.0.0.1:9990"}, {"Sec-Fetch-Site", "same-origin"}}),
+      {"same origin",
+       with({{"Origin", "http://127.0.0.1:9990"}, {"Sec-Fetch-Site", "same-origin"}}),
        std::nullopt},
       {"origin behind a TLS proxy", with({{"Origin", "https://127.0.0.1:9990"}}), std::nullopt},
       {"typed by the user", with({{"Sec-Fetch-Site", "none"}}), std::nullopt},
@@ -148,7 +149,9 @@ TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
       {"opaque origin", with({{"Origin", "null"}}), 403},
       {"cross-site", with({{"Sec-Fetch-Site", "cross-site"}}), 403},
       {"same-site", with({{"Sec-Fetch-Site", "same-site"}}), 403},
-      {"foreign origin without the token", {{"Host", "127.0.0.1:9990"}, {"Origin", "http://x"}}, 403},
+      {"foreign origin without the token",
+       {{"Host", "127.0.0.1:9990"}, {"Origin", "http://x"}},
+       403},
       {"same origin without the token", {{"Host", "127.0.0.1:9990"}}, 401},
   };
   for (const Case& c : cases) {

@@ -25,9 +25,11 @@ TEST(OpenerTicket, OpensOnceInTime) {
   };
   const std::string wrong(64, 'e');
   const Case cases[] = {
-      {"first use, then the thief's", {{kValue, seconds(1), Use::opened}, {kValue, seconds(2), Use::reused}}},
+      {"first use, then the thief's",
+       {{kValue, seconds(1), Use::opened}, {kValue, seconds(2), Use::reused}}},
       {"too late", {{kValue, seconds(60), Use::expired}, {kValue, seconds(61), Use::expired}}},
-      {"used, then again late", {{kValue, seconds(59), Use::opened}, {kValue, seconds(90), Use::reused}}},
+      {"used, then again late",
+       {{kValue, seconds(59), Use::opened}, {kValue, seconds(90), Use::reused}}},
       {"wrong values use nothing",
        {{wrong, seconds(1), Use::wrong},
         {kValue.substr(1), seconds(1), Use::wrong},
@@ -38,7 +40,8 @@ TEST(OpenerTicket, OpensOnceInTime) {
     SCOPED_TRACE(c.name);
     const auto start = Clock::now();
     OpenerTicket ticket(kValue, start + seconds(60));
-    for (const Step& step : c.steps) EXPECT_EQ(ticket.redeem(step.presented, start + step.at), step.want);
+    for (const Step& step : c.steps)
+      EXPECT_EQ(ticket.redeem(step.presented, start + step.at), step.want);
   }
 }
 
