@@ -39,8 +39,8 @@ std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
   return webErrorReply(401, "Unauthorized");
 }
 
-std::optional<HttpReply> screenApiRequest(const HttpRequest& request) {
-  if (crossSiteProblem(request)) return webErrorReply(403, "Forbidden");
+std::optional<HttpReply> screenApiRequest(const HttpRequest& request, bool compareOrigin) {
+  if (crossSiteProblem(request, compareOrigin)) return webErrorReply(403, "Forbidden");
   return refuseWithoutToken(request);
 }
 

@@ -32,9 +32,9 @@ bool hasValidToken(const HttpRequest& request);
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request);
 
 // The head check of the API routes: 403 with a JSON reply ("Forbidden") for
-// a call a browser makes from another site (web/request_checks.hpp), then
-// the token as above.
-std::optional<HttpReply> screenApiRequest(const HttpRequest& request);
+// a call a browser makes from another site (crossSiteProblem in
+// web/request_checks.hpp, with `compareOrigin`), then the token as above.
+std::optional<HttpReply> screenApiRequest(const HttpRequest& request, bool compareOrigin = true);
 
 // The guard: runs `handler` only for requests that carry the token, and
 // answers the others with 401 and the unauthorized reply.

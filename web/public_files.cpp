@@ -57,7 +57,9 @@ HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
   return reply;
 }
 
-std::vector<Route> withPageRoutes(std::vector<Route> routes) {
+std::vector<Route> withPageRoutes(
+    std::vector<Route> routes,
+    std::function<std::optional<HttpReply>(const HttpRequest&)> apiScreen) {
   for (const PublicFile& file : kPublicFiles) {
     std::string path = "/";
     path.append(file.name);
@@ -66,8 +68,8 @@ std::vector<Route> withPageRoutes(std::vector<Route> routes) {
               [&file](const HttpRequest& request) { return servePublicFile(file, request); }, false,
               nullptr});
   }
-  routes.push_back(
-      Route{std::string(kPageProofPath), requireToken(handlePageProof), false, screenApiRequest});
+  routes.push_back(Route{std::string(kPageProofPath), requireToken(handlePageProof), false,
+                         std::move(apiScreen)});
   return routes;
 }
 

@@ -121,7 +121,7 @@ std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadC
   return std::nullopt;
 }
 
-std::optional<std::string_view> crossSiteProblem(const HttpRequest& head) {
+std::optional<std::string_view> crossSiteProblem(const HttpRequest& head, bool compareOrigin) {
   if (const auto site = head.header("Sec-Fetch-Site")) {
     const std::string_view value = trimmed(*site);
     if (equalsIgnoreCase(value, "cross-site") || equalsIgnoreCase(value, "same-site")) {
@@ -129,7 +129,7 @@ std::optional<std::string_view> crossSiteProblem(const HttpRequest& head) {
     }
   }
   const auto origin = head.header("Origin");
-  if (!origin) return std::nullopt;
+  if (!origin || !compareOrigin) return std::nullopt;
   // The scheme is not compared: behind a proxy that ends TLS the page's
   // origin is https while this server speaks plain HTTP.
   const std::string_view text = trimmed(*origin);

@@ -42,7 +42,10 @@ std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadC
 // "Origin" that is not this server (its authority differs from the Host),
 // or "Sec-Fetch-Site" of "cross-site" or "same-site" (another port of the
 // same host counts as the same site), is refused. Clients that send neither
-// header (scripts, curl) pass.
-std::optional<std::string_view> crossSiteProblem(const HttpRequest& head);
+// header (scripts, curl) pass. Behind a reverse proxy the Host names the
+// proxy's upstream rather than the page's origin, so `compareOrigin` is off
+// there and Sec-Fetch-Site alone decides.
+std::optional<std::string_view> crossSiteProblem(const HttpRequest& head,
+                                                 bool compareOrigin = true);
 
 }  // namespace zeran

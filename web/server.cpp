@@ -71,10 +71,16 @@ int startWebServer() {
   };
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.
+  // Behind a reverse proxy the Host is the proxy's upstream, not the page's
+  // origin.
+  const auto apiScreen = [](const HttpRequest& request) {
+    return screenApiRequest(request, !trustProxy);
+  };
   const RouteTable routes{
-      .exact = withPageRoutes(
-          {Route{"/api/generate", requireToken(handleGenerate), true, screenApiRequest},
-           Route{"/health", handleHealth, false, nullptr}}),
+      .exact =
+          withPageRoutes({Route{"/api/generate", requireToken(handleGenerate), true, apiScreen},
+                          Route{"/health", handleHealth, false, nullptr}},
+                         apiScreen),
       .fallback = Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), reused),
                         false, screenPageRequest},
       .busy = busyReply,

@@ -161,6 +161,15 @@ TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
     const auto refusal = screenApiRequest(request);
     EXPECT_EQ(refusal ? std::optional<unsigned>(refusal->status) : std::nullopt, c.status);
   }
+  // Behind a proxy the page's origin is the proxy's name, the Host its
+  // upstream: the browser's own Sec-Fetch-Site decides.
+  for (const auto& [site, status] : {std::pair{"same-origin", 200u}, {"cross-site", 403u}}) {
+    SCOPED_TRACE(site);
+    HttpRequest request = requestFor("/api/generate", kToken, "POST");
+    request.headers = with({{"Origin", "https://zeran.example"}, {"Sec-Fetch-Site", site}});
+    const auto refusal = screenApiRequest(request, false);
+    EXPECT_EQ(refusal ? refusal->status : 200u, status);
+  }
 }
 
 }  // namespace

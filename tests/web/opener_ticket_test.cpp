@@ -79,7 +79,7 @@ TEST(PageByTicket, PageOnceThenShortPagesAndAStop) {
 
   // Only GET "/" carries a ticket; anything else is for the token guard.
   EXPECT_FALSE(screenPageRequest(get(link)).has_value());
-  for (const std::string other : {"/x?ticket=" + kValue, std::string("/")}) {
+  for (const std::string& other : {"/x?ticket=" + kValue, std::string("/")}) {
     EXPECT_EQ(handler(get(other)).status, 299u);
     EXPECT_TRUE(screenPageRequest(get(other)).has_value());
   }

@@ -144,7 +144,9 @@ TEST(HandlePageProof, MacOfTheNonceForPostOnly) {
 
 TEST(PageRoutes, PublicFilesAndTheGuardedProof) {
   accessToken = std::string(64, 'c');
-  const std::vector<Route> routes = withPageRoutes({Route{"/first", nullptr, true, nullptr}});
+  const std::vector<Route> routes =
+      withPageRoutes({Route{"/first", nullptr, true, nullptr}},
+                     [](const HttpRequest& r) { return screenApiRequest(r); });
   ASSERT_EQ(routes.size(), publicFiles().size() + 2);
   EXPECT_EQ(routes.front().path, "/first");
 
