@@ -26,11 +26,11 @@ void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>&
   writeRaw(rule());
   writeRaw("   📍 Listening on: " + plan.bindAddress + "\n");
   writeRaw("   🔗 Access URLs (with token):\n");
-  if (plan.external) {
-    for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token));
+  for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token));
+  if (plan.loopbackUrls) {
+    writeRaw(urlLine("127.0.0.1", plan.displayPort, token));
+    writeRaw(urlLine("localhost", plan.displayPort, token));
   }
-  writeRaw(urlLine("127.0.0.1", plan.displayPort, token));
-  writeRaw(urlLine("localhost", plan.displayPort, token));
   if (plan.external && !trustProxy) {
     printFitted("   ⚠️  SECURITY WARNING: External access enabled!\n", colorRed);
     writeRaw(

@@ -80,7 +80,7 @@ HttpReply handleIndex(const HttpRequest&) {
 namespace {
 
 HttpReply generate(const HttpRequest& request) {
-  if (request.method != "POST") return plainTextError(405, "Method not allowed");
+  if (request.method != "POST") return methodNotAllowed("POST");
   // No phrase may come from a build that fails its known answers.
   if (auto err = ensureSelfTestPassed())
     return generateError("Self-test failed: " + err->message());

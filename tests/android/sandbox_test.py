@@ -245,12 +245,12 @@ class WebServer:
         return (f"status {self.run.proc.returncode}\n{self.banner.decode(errors='replace')}"
                 f"{self.run.proc.stderr.read().decode(errors='replace')}")
 
-    def request(self, method, path, body=None):
+    def request(self, method, path, body=None, headers=None):
         # The server may still be starting its serving thread.
         for attempt in range(100):
             conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
             try:
-                conn.request(method, path, body=body)
+                conn.request(method, path, body=body, headers=headers or {})
                 reply = conn.getresponse()
                 return reply.status, reply.read()
             except ConnectionRefusedError:
@@ -260,7 +260,8 @@ class WebServer:
         raise AssertionError("the server never accepted a connection")
 
     def generate(self, body):
-        return self.request("POST", f"/api/generate?token={self.token}", json.dumps(body))
+        return self.request("POST", "/api/generate", json.dumps(body),
+                            headers={"X-Access-Token": self.token})
 
     def stop(self, sig):
         """Sends sig; the server stops and returns through main: status 1."""
