@@ -10,6 +10,12 @@ LayoutWidth layoutWidthFor(std::size_t columns) {
   return columns;
 }
 
+std::size_t screenColumns() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kWideColumns;
+  return size.ws_col;
+}
+
 LayoutWidth layoutWidth() {
   winsize size{};
   // Fails with ENOTTY when standard output is not a terminal.

@@ -22,6 +22,10 @@ inline constexpr std::size_t kNarrowestColumns = 20;
 // next redraw. A terminal that reports no size counts as 80 columns.
 LayoutWidth layoutWidth();
 
+// The columns of the terminal standard output shows on, asked afresh; 80
+// when it reports none (or standard output is no terminal).
+std::size_t screenColumns();
+
 // The rule for a terminal that reports `columns` (0 for no size): none at
 // kWideColumns and above and below kNarrowestColumns. Exposed for tests.
 LayoutWidth layoutWidthFor(std::size_t columns);

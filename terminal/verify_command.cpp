@@ -3,12 +3,34 @@
 #include <string>
 
 #include "console/output.hpp"
+#include "console/terminal_width.hpp"
 #include "console/text_layout.hpp"
 #include "terminal/input.hpp"
 #include "terminal/mnemonic_check.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/terminal_state.hpp"
 
 namespace zeran {
+
+namespace {
+
+constexpr std::string_view kPrompt = "📝 Enter mnemonic to verify: ";
+
+// Moves back to the prompt's first row (the echo may have wrapped over
+// several) and clears everything from there down, then writes the prompt
+// again with a note in place of the phrase. Rows that have scrolled off the
+// top of the screen are out of reach.
+void eraseEchoedPhrase(std::size_t echoedColumns) {
+  const std::size_t columns = textColumns(kPrompt) + echoedColumns;
+  const std::size_t width = screenColumns();
+  const std::size_t rows = columns == 0 ? 1 : (columns + width - 1) / width;
+  writeRaw("\033[" + std::to_string(rows) + "A\r\033[J");
+  printColored(kPrompt, colorBlue);
+  printColored("(erased from the screen)", colorGray);
+  writeRaw("\n");
+}
+
+}  // namespace
 
 int verifyMnemonic() {
   printBanner();
@@ -16,10 +38,14 @@ int verifyMnemonic() {
   printColored("🔍 VERIFY MNEMONIC", colorCyan);
   writeRaw("\n");
   writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
-  // The phrase is echoed as typed: it is checked, not kept.
-  printColored("📝 Enter mnemonic to verify: ", colorBlue);
+  // The phrase is echoed as typed, so that it can be corrected while it is
+  // typed; once read it is erased from the screen where the terminal can
+  // (colour on means a terminal that understands cursor movement).
+  printColored(kPrompt, colorBlue);
 
-  const SecretText line = readLine();
+  std::size_t echoedColumns = 0;
+  const SecretText line = readLine(echoedColumns);
+  if (colorEnabled && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
   const MnemonicCheck check = checkMnemonicLine(line.view());
   for (const OutputPiece& piece : check.output) {
     if (piece.color.empty()) {
