@@ -65,8 +65,7 @@ void appendEstimateForm(SecretText& out, std::size_t& codePoints, std::string_vi
     if (cp.value < 0x80) {
       // NUL would end the text for zxcvbn: count it as any other control.
       out.push_back(cp.value == 0 ? '\x01' : static_cast<char>(cp.value));
-    } else if (utf8proc_category(static_cast<utf8proc_int32_t>(cp.value)) ==
-               UTF8PROC_CATEGORY_MN) {
+    } else if (utf8proc_category(static_cast<utf8proc_int32_t>(cp.value)) == UTF8PROC_CATEGORY_MN) {
       continue;
     } else {
       out.push_back(static_cast<char>('a' + cp.value % 26));
@@ -98,8 +97,8 @@ double estimateGuessesLog10(std::string_view secret, std::string_view passphrase
 }
 
 double secondsToGuess(double guessesLog10, Mode mode) {
-  const double perCard = mode == kModeZeran ? kZeranGuessesPerCardSecond
-                                            : kBip39GuessesPerCardSecond;
+  const double perCard =
+      mode == kModeZeran ? kZeranGuessesPerCardSecond : kBip39GuessesPerCardSecond;
   return std::pow(10.0, guessesLog10) / (perCard * kAttackerCards);
 }
 
@@ -111,8 +110,8 @@ std::string describeDuration(double seconds) {
   static constexpr double kDay = 24 * 3600;
   static constexpr double kYear = 365.25 * kDay;
   static constexpr Unit kUnits[] = {
-      {"year", kYear}, {"month", kYear / 12}, {"day", kDay}, {"hour", 3600}, {"minute", 60},
-      {"second", 1},
+      {"year", kYear}, {"month", kYear / 12}, {"day", kDay},
+      {"hour", 3600},  {"minute", 60},        {"second", 1},
   };
   if (!(seconds >= 1)) return "under a second";
   for (const Unit& unit : kUnits) {

@@ -70,8 +70,8 @@ MnemonicCheck compareWrittenCopy(std::string_view phrase, std::string_view copy,
 
   if (got.size() != want.size()) {
     check.exitStatus = 1;
-    const std::size_t gap = got.size() > want.size() ? got.size() - want.size()
-                                                     : want.size() - got.size();
+    const std::size_t gap =
+        got.size() > want.size() ? got.size() - want.size() : want.size() - got.size();
     addLine(check,
             "❌ The copy has " + wordsText(got.size()) + ", the phrase " +
                 std::to_string(want.size()) + ": " + wordsText(gap) +
@@ -91,17 +91,15 @@ MnemonicCheck compareWrittenCopy(std::string_view phrase, std::string_view copy,
     if (got[i].view() != want[i].view()) differ.push_back(i);
   }
   if (differ.empty()) {
-    addLine(check, "✅ The copy matches: all " + wordsText(want.size()) + " are right.",
-            colorGreen);
+    addLine(check, "✅ The copy matches: all " + wordsText(want.size()) + " are right.", colorGreen);
     return check;
   }
   check.exitStatus = 1;
   std::vector<std::size_t> numbers;
   for (std::size_t i : differ) numbers.push_back(i + 1);
   addLine(check,
-          differ.size() == 1
-              ? "❌ Word " + joinNumbers(numbers) + " differs from the phrase."
-              : "❌ Words " + joinNumbers(numbers) + " differ from the phrase.",
+          differ.size() == 1 ? "❌ Word " + joinNumbers(numbers) + " differs from the phrase."
+                             : "❌ Words " + joinNumbers(numbers) + " differ from the phrase.",
           colorRed);
   // Two words written in each other's place: the commonest slip after a
   // misspelling.

@@ -121,9 +121,8 @@ StdinReader& stdinReader() {
 }  // namespace
 
 SecretText readLine() {
-  SecretText raw;
-  stdinReader().readLine(raw);
-  return nfkd(trimUnicodeSpace(raw.view()));
+  std::size_t echoedColumns = 0;
+  return readLine(echoedColumns);
 }
 
 SecretText readLine(std::size_t& echoedColumns) {
@@ -131,8 +130,10 @@ SecretText readLine(std::size_t& echoedColumns) {
   stdinReader().readLine(raw);
   echoedColumns = textColumns(raw.view());
   for (const char c : raw.view()) {
-    if (c == '\t') echoedColumns += 8;
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) echoedColumns += 2;
+    if (c == '\t')
+      echoedColumns += 8;
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      echoedColumns += 2;
   }
   return nfkd(trimUnicodeSpace(raw.view()));
 }

@@ -39,13 +39,13 @@ int verifyMnemonic() {
   writeRaw("\n");
   writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
   // The phrase is echoed as typed, so that it can be corrected while it is
-  // typed; once read it is erased from the screen where the terminal can
-  // (colour on means a terminal that understands cursor movement).
+  // typed; once read it is erased from the screen where the terminal
+  // understands cursor movement (as it must for the alternate screen).
   printColored(kPrompt, colorBlue);
 
   std::size_t echoedColumns = 0;
   const SecretText line = readLine(echoedColumns);
-  if (colorEnabled && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
+  if (altScreenSupported && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
   const MnemonicCheck check = checkMnemonicLine(line.view());
   for (const OutputPiece& piece : check.output) {
     if (piece.color.empty()) {

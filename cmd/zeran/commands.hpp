@@ -31,7 +31,7 @@ int runValidate(const Invocation& invocation);
 int runHelp(const Invocation& invocation);
 
 inline constexpr std::array kCommands = {
-    Command{"generate", runGenerate}, Command{"derive", runDerive}, Command{"check", runCheck},
+    Command{"generate", runGenerate}, Command{"derive", runDerive},     Command{"check", runCheck},
     Command{"verify", runVerify},     Command{"validate", runValidate}, Command{"help", runHelp},
 };
 

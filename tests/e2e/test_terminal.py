@@ -119,6 +119,7 @@ Usage:
 Commands:
   generate    Generate new mnemonic
   derive      Derive mnemonic from Master Secret
+  check       Compare a written-down mnemonic with the Master Secret
   verify      Verify mnemonic is valid
   validate    Run statistical validation tests
   help        Show this help message
@@ -143,6 +144,7 @@ Examples:
   zeran generate                          # ZERAN mode (27 words)
   zeran --mode bip39 generate             # BIP39 mode (24 words)
   zeran --stretch 10 generate             # ZERAN with extra stretching
+  zeran check                             # Test a written copy (27 words)
   zeran validate                          # Test word distribution
   zeran --web                             # Web server (localhost only)
   zeran --web external                    # Web server (external access)

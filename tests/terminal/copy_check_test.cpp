@@ -32,8 +32,9 @@ TEST(CompareWrittenCopy, Verdicts) {
       {"letter case and spacing do not matter",
        "  LEGAL Winner thank\tyear wave sausage worth useful legal winner thank yellow ",
        kModeBip39, "✅ The copy matches: all 12 words are right.\n", 0},
-      {"one word wrong", "legal winner thank year wave sausage worth useful legal winter thank yellow",
-       kModeBip39, "❌ Word 10 differs from the phrase.\n", 1},
+      {"one word wrong",
+       "legal winner thank year wave sausage worth useful legal winter thank yellow", kModeBip39,
+       "❌ Word 10 differs from the phrase.\n", 1},
       {"three words wrong", "legal winner thank year wave sausage worth useful legal a b c",
        kModeBip39, "❌ Words 10, 11 and 12 differ from the phrase.\n", 1},
       {"two words swapped",
@@ -81,8 +82,8 @@ TEST(CompareWrittenCopy, NeverShowsAWordOfThePhrase) {
   for (const std::string& copy : copies) {
     SCOPED_TRACE(copy);
     const std::string out = said(compareWrittenCopy(kPhrase, copy, kModeBip39));
-    for (const char* word : {"legal", "winner", "thank", "year", "wave", "sausage", "worth",
-                             "useful", "yellow"}) {
+    for (const char* word :
+         {"legal", "winner", "thank", "year", "wave", "sausage", "worth", "useful", "yellow"}) {
       EXPECT_EQ(out.find(word), std::string::npos) << word;
     }
   }

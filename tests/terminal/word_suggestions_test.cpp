@@ -34,14 +34,14 @@ TEST(SuggestWords, Table) {
     std::vector<std::string_view> want;
   };
   const Case cases[] = {
-      {"timbr", {"timber"}},                      // a letter left out
-      {"tinber", {"timber"}},                     // a letter wrong
-      {"abandno", {"abandon"}},                   // two letters swapped
-      {"aban", {"abandon"}},                      // four letters name the word
-      {"abanxyzq", {"abandon"}},                  // ... whatever follows them
-      {"sketchy", {"sketch"}},                    // prefix and distance agree
-      {"skix", {"six", "ski", "skin"}},           // several at one edit, at most three
-      {"zzzzzzzz", {}},                           // nothing close
+      {"timbr", {"timber"}},             // a letter left out
+      {"tinber", {"timber"}},            // a letter wrong
+      {"abandno", {"abandon"}},          // two letters swapped
+      {"aban", {"abandon"}},             // four letters name the word
+      {"abanxyzq", {"abandon"}},         // ... whatever follows them
+      {"sketchy", {"sketch"}},           // prefix and distance agree
+      {"skix", {"six", "ski", "skin"}},  // several at one edit, at most three
+      {"zzzzzzzz", {}},                  // nothing close
       {"qq", {}},
   };
   for (const Case& c : cases) {
