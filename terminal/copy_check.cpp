@@ -96,6 +96,7 @@ MnemonicCheck compareWrittenCopy(std::string_view phrase, std::string_view copy,
   }
   check.exitStatus = 1;
   std::vector<std::size_t> numbers;
+  numbers.reserve(differ.size());
   for (std::size_t i : differ) numbers.push_back(i + 1);
   addLine(check,
           differ.size() == 1 ? "❌ Word " + joinNumbers(numbers) + " differs from the phrase."

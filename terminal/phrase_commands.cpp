@@ -15,6 +15,7 @@
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/verify_command.hpp"
 
 namespace zeran {
 
@@ -170,15 +171,7 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
 
   if (flow.command == Command::check) {
     if (!progress.empty() && !progressEnded) writeRaw("\n");
-    const MnemonicCheck verdict = compareWrittenCopy(phrase->view(), copy.view(), flow.mode);
-    for (const OutputPiece& piece : verdict.output) {
-      if (piece.color.empty()) {
-        writeRaw(fitLines(piece.text.view(), layoutWidth()));
-      } else {
-        printFitted(piece.text.view(), piece.color);
-      }
-    }
-    return verdict.exitStatus;
+    return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode));
   }
 
   displayMnemonicInteractive(phrase->view());

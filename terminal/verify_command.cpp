@@ -46,15 +46,18 @@ int verifyMnemonic() {
   std::size_t echoedColumns = 0;
   const SecretText line = readLine(echoedColumns);
   if (altScreenSupported && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
-  const MnemonicCheck check = checkMnemonicLine(line.view());
-  for (const OutputPiece& piece : check.output) {
+  return printVerdict(checkMnemonicLine(line.view()));
+}
+
+int printVerdict(const MnemonicCheck& verdict) {
+  for (const OutputPiece& piece : verdict.output) {
     if (piece.color.empty()) {
       writeRaw(fitLines(piece.text.view(), layoutWidth()));
     } else {
       printFitted(piece.text.view(), piece.color);
     }
   }
-  return check.exitStatus;
+  return verdict.exitStatus;
 }
 
 }  // namespace zeran
