@@ -1,7 +1,6 @@
 #include "terminal/input.hpp"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,18 +142,12 @@ SecretText readPassword() {
     writeRaw("\n");
     return readLine();
   }
-  termios before{};
-  bool haveBefore = tcgetattr(STDIN_FILENO, &before) == 0;
-  if (haveBefore) {
-    termios quiet = before;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ICANON | ISIG;
-    quiet.c_iflag |= ICRNL;
-    haveBefore = setTerminalAttributes(quiet);
-  }
   SecretText raw;
-  bool ok = stdinReader().readLine(raw);
-  if (haveBefore) setTerminalAttributes(before);
+  bool ok = false;
+  {
+    const QuietInput quiet;
+    ok = stdinReader().readLine(raw);
+  }
   writeRaw("\n");
   if (!ok) return SecretText();
   // Carriage returns are not part of the answer.

@@ -1,5 +1,8 @@
 #include "terminal/verify_command.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "console/output.hpp"
@@ -22,7 +25,8 @@ constexpr std::string_view kPrompt = "📝 Enter mnemonic to verify: ";
 // top of the screen are out of reach.
 void eraseEchoedPhrase(std::size_t echoedColumns) {
   const std::size_t columns = textColumns(kPrompt) + echoedColumns;
-  const std::size_t width = screenColumns();
+  const auto size = screenSize();
+  const std::size_t width = size ? size->columns : kWideColumns;
   const std::size_t rows = columns == 0 ? 1 : (columns + width - 1) / width;
   writeRaw("\033[" + std::to_string(rows) + "A\r\033[J");
   printColored(kPrompt, colorBlue);
@@ -40,12 +44,14 @@ int verifyMnemonic() {
   writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
   // The phrase is echoed as typed, so that it can be corrected while it is
   // typed; once read it is erased from the screen where the terminal
-  // understands cursor movement (as it must for the alternate screen).
+  // understands cursor movement (a terminal with a usable TERM).
   printColored(kPrompt, colorBlue);
 
   std::size_t echoedColumns = 0;
   const SecretText line = readLine(echoedColumns);
-  if (altScreenSupported && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
+  // NO_COLOR turns colour off, not cursor movement: it erases all the same.
+  const bool canMoveCursor = detectColor(::isatty(STDOUT_FILENO) != 0, std::getenv("TERM"));
+  if (canMoveCursor && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
   return printVerdict(checkMnemonicLine(line.view()));
 }
 

@@ -226,6 +226,11 @@ class EntryTests(unittest.TestCase):
                 self.assertEqual(out, message)
                 self.assertEqual(code, 1)
 
+    def test_version(self):
+        for option in ("--version", "-version"):
+            with self.subTest(option):
+                self.assertEqual(self.run_zeran(option, "generate"), ("zeran 1.4.9\n", "", 0))
+
     def test_mode_is_checked_only_for_generate_and_derive(self):
         out, _, _ = self.run_zeran("-m", "nonsense", "help")
         self.assertEqual(out, USAGE)
@@ -396,6 +401,7 @@ class DisplayTests(unittest.TestCase):
                          [str(n) for n in range(18, 0, -1)])
         self.assertIn("Auto-exit for security", final)
         self.assertIn("✅ Done. Memory zeroed.", final)
+        self.assertNotIn("timed out", final)  # every word was shown
 
     def test_colour_off_writes_no_sequences_but_the_countdown(self):
         for term in ("dumb", "", None):
@@ -526,6 +532,25 @@ class PipeTests(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(shown_phrase(out), phrase)
                 self.assertEqual("Optional passphrase" in out, asked)
+
+    def test_a_passphrase_argument_draws_one_warning(self):
+        warning = ("⚠️  A passphrase on the command line can be seen by other programs and "
+                   "stays in the shell history: leave it out to be asked for it.\n")
+        bip39 = ["-m", "bip39", "-w", "12"]
+        cases = [
+            ([*bip39, "generate", "TREZOR"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "--passphrase", "TREZOR", "derive"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "-p", "TREZOR", "generate"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "derive"], f"{TREZOR_SECRET}\nTREZOR\n", ""),  # typed
+        ]
+        for args, stdin, said in cases:
+            with self.subTest(args=args):
+                proc = subprocess.run([BIN, *args], input=stdin.encode(), capture_output=True,
+                                      timeout=60)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(proc.stderr.decode(), said)
+                self.assertEqual(shown_phrase(proc.stdout.decode()),
+                                 known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12))
 
     def test_empty_input_is_a_too_short_secret(self):
         out, status = run_piped(["derive"], "")
