@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/unicode.hpp"
 #include "terminal/terminal_state.hpp"
 
@@ -119,8 +120,20 @@ StdinReader& stdinReader() {
 }  // namespace
 
 SecretText readLine() {
+  std::size_t echoedColumns = 0;
+  return readLine(echoedColumns);
+}
+
+SecretText readLine(std::size_t& echoedColumns) {
   SecretText raw;
   stdinReader().readLine(raw);
+  echoedColumns = textColumns(raw.view());
+  for (const char c : raw.view()) {
+    if (c == '\t')
+      echoedColumns += 8;
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      echoedColumns += 2;
+  }
   return nfkd(trimUnicodeSpace(raw.view()));
 }
 

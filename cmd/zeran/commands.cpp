@@ -68,6 +68,16 @@ int runDerive(const Invocation& invocation) {
   return deriveMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase);
 }
 
+// The options and prompts of derive; further positional arguments are
+// ignored as there.
+int runCheck(const Invocation& invocation) {
+  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  warnIfPassphraseArgument(invocation.passphrase);
+  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+  return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
+                                      invocation.stretch);
+}
+
 int runVerify(const Invocation&) { return verifyMnemonic(); }
 
 int runValidate(const Invocation&) {

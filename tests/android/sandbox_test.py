@@ -163,6 +163,12 @@ class TerminalPathsTest(SandboxAudit):
              "Memory zeroed", bip39),
             ("bip39 generate", ["-m", "bip39", "generate"], f"12\n{SECRET}\n\n", 0,
              "Memory zeroed", bip39),
+            # check derives as derive does (bip39, to keep it quick) and
+            # compares; a weak secret's warning costs no other system call.
+            ("bip39 check", ["-m", "bip39", "-w", "12", "check"], f"{SECRET}\n\n{bip39}\n", 0,
+             "The copy matches", None),
+            ("bip39 check, weak secret, short copy", ["-m", "bip39", "-w", "12", "check"],
+             "password1\n\nabandon\n", 1, "could be guessed", None),
             ("zeran generate, secret refused", ["generate"], "27\nshort\n", 1,
              "secret must be at least 8 characters", None),
             # The one full zeran derivation of the terminal paths: 4 threads

@@ -136,6 +136,23 @@ describe('generating', () => {
     });
   });
 
+  it('shows the server\'s warning with the phrase of a guessable secret, and drops it on clearing', async () => {
+    const warning = '⚠️ This secret could be guessed in under a second by a well-equipped attacker '
+      + '(bip39 mode). A longer secret of unrelated words is much stronger.';
+    await withPage({}, async (page) => {
+      await generate(page, { secret: 'password1', bip39: true, count: 12 });
+      assert.ok(await page.isVisible('#secretWarning'));
+      assert.equal(await text(page, '#secretWarning'), warning);
+      assert.equal((await shownWords(page)).length, 3);  // the phrase is shown all the same
+      await page.click('#doneBtn');
+      assert.equal(await page.isVisible('#secretWarning'), false);
+      assert.equal(await text(page, '#secretWarning'), '');
+
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.equal(await page.isVisible('#secretWarning'), false);
+    });
+  });
+
   it('clears the phrase on Back & clear and on a mode switch, and Escape at home keeps the fields', async () => {
     await withPage({}, async (page) => {
       await generate(page, { secret: SECRET, passphrase: 'extra', bip39: true, count: 12 });

@@ -496,6 +496,29 @@ class WideTerminalTests(unittest.TestCase):
 PROGRESS = re.compile(r"\r   Deriving test phrases: (\d+)/100")
 
 
+class VerifyEraseTests(unittest.TestCase):
+    """verify erases the typed phrase once it is read, however many rows its
+    echo took and wherever on the screen it stood; the verdict stays."""
+
+    def test_no_typed_word_stays_on_a_small_screen(self):
+        phrase = next(c["expect"] for c in _CASES if c["fn"] == "derive_zeran"
+                      and c["args"]["secret"] == SECRET and c["args"]["n"] == 27
+                      and not c["args"].get("passphrase") and not c["args"].get("r")
+                      and c["args"].get("derivation_salt") is None)
+        # NO_COLOR turns colour off, not the erasing.
+        for columns, lines, env in ((40, 12, None), (60, 30, None), (40, 24, {"NO_COLOR": "1"})):
+            with self.subTest(columns=columns, lines=lines, env=env):
+                terminal = Terminal(["verify"], columns, lines, env=env)
+                terminal.wait_for_text("Enter mnemonic to verify:")
+                terminal.child.sendline(phrase)
+                end_of(terminal)
+                screen = terminal.text()
+                self.assertIn("Valid mnemonic!", screen)
+                self.assertIn("run zeran check", screen)
+                for word in set(phrase.split()):
+                    self.assertNotRegex(screen, rf"\b{word}\b")
+
+
 class ValidateProgressTests(unittest.TestCase):
     """validate over a fake derivation of a few milliseconds."""
 

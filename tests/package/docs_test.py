@@ -135,7 +135,8 @@ class CompletionTest(unittest.TestCase):
             (("generate", ""), []),
             (("generate", "--m"), []),
             (("--mode", "bip39", "derive", ""), []),
-            (("--", ""), ["generate", "derive", "verify", "validate", "help"]),
+            (("--", ""), ["generate", "derive", "check", "verify", "validate", "help"]),
+            (("ch",), ["check"]),
             (("--", "verify", ""), []),
         ]
         for words, expected in cases:

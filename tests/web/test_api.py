@@ -118,6 +118,7 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual((status, got), (200, want))
                 self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
                 self.assertCommonHeaders(headers)
+                self.assertNotIn("x-secret-warning", headers)
         with self.subTest("negative count"):
             status, _, got = self.server.generate({"secret": SECRET, "wordCount": -1})
             reply = json.loads(got)
@@ -129,6 +130,28 @@ class ApiTest(unittest.TestCase):
                                                        "wordCount": 12})
             self.assertTrue(json.loads(spaced_reply)["success"])
             self.assertNotEqual(spaced_reply, trimmed)
+
+    def test_weak_secret_warning_travels_beside_the_body(self):
+        warning = ("This secret could be guessed in under a second by a well-equipped attacker "
+                   "(bip39 mode). A longer secret of unrelated words is much stronger.")
+        cases = [
+            ("weak secret", {"secret": "password1", "mode": 1, "wordCount": 12}, warning),
+            ("weak secret, strong passphrase",
+             {"secret": "password1", "passphrase": "x7#Kp2!vQ9zL@m4R", "mode": 1,
+              "wordCount": 12}, None),
+            ("weak secret, refused count", {"secret": "password1", "mode": 1, "wordCount": 18},
+             None),
+        ]
+        for name, body, want in cases:
+            with self.subTest(name):
+                status, headers, got = self.server.generate(body)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("x-secret-warning"), want)
+                reply = json.loads(got)
+                if reply["success"]:
+                    # the body keeps its fixed form: nothing but the phrase
+                    self.assertEqual(got, success_reply(reply["result"]))
+                    self.assertEqual(len(reply["result"].split(" ")), 12)
 
     def test_generate_takes_post_only(self):
         for method in ("GET", "PUT", "DELETE"):
