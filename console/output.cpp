@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,27 +11,53 @@
 
 namespace zeran {
 
-bool detectColor(bool stdoutIsTerminal, const char* term) {
-  return stdoutIsTerminal && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+bool detectColorForbidden(const char* noColor) { return noColor != nullptr && noColor[0] != '\0'; }
+
+bool detectColor(bool stdoutIsTerminal, const char* term, const char* noColor) {
+  return stdoutIsTerminal && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0 &&
+         !detectColorForbidden(noColor);
 }
 
 // Initialised during static initialisation, before main runs.
-const bool colorEnabled = detectColor(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"));
+const bool colorForbidden = detectColorForbidden(std::getenv("NO_COLOR"));
+const bool colorEnabled =
+    detectColor(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
 const bool altScreenSupported = colorEnabled;
 
-void writeRaw(std::string_view text) {
+namespace {
+
+// Written by whichever thread fails first (the display's countdown and the
+// interrupt handler write too).
+std::atomic<int> firstWriteError{0};
+
+void writeAll(int fd, std::string_view text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // errors of writes to standard output are ignored
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      int none = 0;
+      if (error != EPIPE) firstWriteError.compare_exchange_strong(none, error);
+      return;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
 }
+
+}  // namespace
+
+void writeRaw(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
+void writeErrorLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  writeAll(STDERR_FILENO, text);
+}
+
+int outputError() { return firstWriteError.load(); }
 
 std::string stripANSI(std::string_view text) {
   std::string out;

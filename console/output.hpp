@@ -10,6 +10,10 @@ namespace zeran {
 extern const bool colorEnabled;
 extern const bool altScreenSupported;  // always equal to colorEnabled
 
+// NO_COLOR is set and not empty: colour is off as for a terminal that cannot
+// show it, and even the texts that carry their own colour lose it.
+extern const bool colorForbidden;
+
 // 256-colour foreground selections, and the reset written after every
 // coloured text.
 inline constexpr std::string_view colorRed = "\033[38;5;196m";
@@ -23,8 +27,18 @@ inline constexpr std::string_view colorWhite = "\033[38;5;15m";
 inline constexpr std::string_view colorReset = "\033[0m";
 
 // Writes to standard output at once (no buffering anywhere on that stream).
-// Write errors are ignored.
+// A failed write is not retried; the first failure is kept for the exit
+// status (see outputError), except a closed pipe: a reader that stops early
+// is no failure of the program.
 void writeRaw(std::string_view text);
+
+// Writes one line (the newline added) to standard error, with the same
+// record of failures.
+void writeErrorLine(std::string_view line);
+
+// The errno of the first write to standard output or standard error that
+// failed other than by a closed pipe; 0 when none did.
+int outputError();
 
 // Writes the text unchanged when colour is on, otherwise stripANSI of it.
 void writeString(std::string_view text);
@@ -38,8 +52,11 @@ std::string stripANSI(std::string_view text);
 // stripped). Adds no newline.
 void printColored(std::string_view text, std::string_view color);
 
-// Colour detection: standard output is a terminal and TERM is set, not empty
-// and not "dumb". Exposed for tests.
-bool detectColor(bool stdoutIsTerminal, const char* term);
+// Colour detection: standard output is a terminal, TERM is set, not empty
+// and not "dumb", and NO_COLOR is unset or empty. Exposed for tests.
+bool detectColor(bool stdoutIsTerminal, const char* term, const char* noColor = nullptr);
+
+// NO_COLOR's rule alone: set and not empty. Exposed for tests.
+bool detectColorForbidden(const char* noColor);
 
 }  // namespace zeran

@@ -10,11 +10,19 @@ LayoutWidth layoutWidthFor(std::size_t columns) {
   return columns;
 }
 
-LayoutWidth layoutWidth() {
+std::optional<ScreenSize> screenSize() {
   winsize size{};
   // Fails with ENOTTY when standard output is not a terminal.
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  return layoutWidthFor(size.ws_col);
+  return ScreenSize{size.ws_col != 0 ? size.ws_col : kWideColumns,
+                    size.ws_row != 0 ? size.ws_row : kDefaultLines};
 }
+
+LayoutWidth layoutWidthOf(std::optional<ScreenSize> size) {
+  if (!size) return std::nullopt;
+  return layoutWidthFor(size->columns);
+}
+
+LayoutWidth layoutWidth() { return layoutWidthOf(screenSize()); }
 
 }  // namespace zeran

@@ -1,5 +1,5 @@
 #pragma once
-// How wide the screen is that standard output shows on. Text is laid out for
+// How large the screen is that standard output shows on. Text is laid out for
 // a narrow terminal only: on a terminal of 80 columns or more, and when
 // standard output is a pipe or a file, every line is written as it always was.
 #include <cstddef>
@@ -18,12 +18,29 @@ inline constexpr std::size_t kWideColumns = 80;
 // wraps it, since breaking it into slivers would not make it readable.
 inline constexpr std::size_t kNarrowestColumns = 20;
 
-// Asks the terminal on every call, so that a resized window is noticed at the
-// next redraw. A terminal that reports no size counts as 80 columns.
+// A terminal that reports no size counts as one of this many rows (and of
+// kWideColumns columns).
+inline constexpr std::size_t kDefaultLines = 24;
+
+struct ScreenSize {
+  std::size_t columns;
+  std::size_t lines;
+  bool operator==(const ScreenSize&) const = default;
+};
+
+// The terminal's size, asked on every call so that a resized window is
+// noticed at the next redraw; none when standard output is not a terminal.
+std::optional<ScreenSize> screenSize();
+
+// The rule for a screen: none when there is no terminal, and none at
+// kWideColumns and above and below kNarrowestColumns.
+LayoutWidth layoutWidthOf(std::optional<ScreenSize> size);
+
+// The layout width of the terminal as it is now.
 LayoutWidth layoutWidth();
 
-// The rule for a terminal that reports `columns` (0 for no size): none at
-// kWideColumns and above and below kNarrowestColumns. Exposed for tests.
+// The rule for a terminal that reports `columns` (0 for no size). Exposed
+// for tests.
 LayoutWidth layoutWidthFor(std::size_t columns);
 
 }  // namespace zeran

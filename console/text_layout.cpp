@@ -134,6 +134,19 @@ std::size_t textColumns(std::string_view text) {
   return columns;
 }
 
+std::size_t rowsTaken(std::string_view text, std::size_t columns) {
+  if (columns == 0) columns = 1;
+  std::size_t rows = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::size_t lineColumns = textColumns(text.substr(start, end - start));
+    rows += lineColumns == 0 ? 1 : (lineColumns + columns - 1) / columns;
+    start = end + 1;
+  }
+  return rows;
+}
+
 std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width) {
   if (width && *width < length) length = *width;
   std::string rule;
@@ -160,6 +173,13 @@ std::string fitLines(std::string_view text, LayoutWidth width) {
     start = end + 1;
   }
   return out;
+}
+
+std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth width) {
+  const bool fits = !width || textColumns(bullet) + textColumns(link) <= *width;
+  std::string line(fits ? bullet : std::string_view("\n"));
+  line.append(link).append("\n");
+  return line;
 }
 
 std::string inColor(std::string_view text, std::string_view color) {

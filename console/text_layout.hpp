@@ -16,6 +16,12 @@ namespace zeran {
 // selector U+FE0F (as in "⚠️") at least two.
 std::size_t textColumns(std::string_view text);
 
+// The rows of a screen `columns` wide that the text fills from the start of
+// a row, where the terminal wraps what runs over the edge: every line takes
+// one row and one more for each `columns` it runs over; a final newline
+// starts no row of its own.
+std::size_t rowsTaken(std::string_view text, std::size_t columns);
+
 // Sections are separated by rules of this many columns.
 inline constexpr std::size_t kSectionRuleLength = 60;
 
@@ -29,6 +35,13 @@ std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth wid
 // than the screen is cut. Spaces at a break are dropped. Escape sequences
 // (colours) stay in place and take no room.
 std::string fitLines(std::string_view text, LayoutWidth width);
+
+// A link in a list: the bullet (with its indent) and the link on one line,
+// newline included. On a screen too narrow for that line the link stands
+// alone on a line of its own, after an empty line that keeps it apart from
+// the one before: it is never broken, so the terminal's own wrapping keeps
+// it one line that selects and copies whole.
+std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth width);
 
 // What printColored writes for the text: colour, text and reset when colour
 // is on, the bare text otherwise.

@@ -8,9 +8,9 @@ _zeran() {
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 
-  local commands="generate derive verify validate help"
+  local commands="generate derive check verify validate help"
   local options="--mode -m --words -w --passphrase -p --custom-salt --stretch
-    --debug -d --web --web-mode --trust-proxy --listen --help -h"
+    --debug -d --web --web-mode --trust-proxy --listen --help -h --version"
 
   # Options are read only up to the command (or "--"): after it every word is
   # a positional argument, so nothing is offered there. Remember the mode for

@@ -1,6 +1,6 @@
 #include "engine/secret.hpp"
 
-#include <openssl/crypto.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,8 +27,11 @@ std::size_t pageRounded(std::size_t size) {
 
 }  // namespace
 
+// The C library's fill, which the compiler may not drop: at the speed of
+// memory on the 256 MiB Argon2id area, where a word-at-a-time loop takes
+// twice as long.
 void wipeMemory(void* data, std::size_t size) noexcept {
-  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
+  if (data != nullptr && size != 0) explicit_bzero(data, size);
 }
 
 void* allocateSecretStorage(std::size_t size) {

@@ -1,7 +1,6 @@
 #include "terminal/input.hpp"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <mutex>
 
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 #include "engine/unicode.hpp"
 #include "terminal/terminal_state.hpp"
 
@@ -120,8 +120,20 @@ StdinReader& stdinReader() {
 }  // namespace
 
 SecretText readLine() {
+  std::size_t echoedColumns = 0;
+  return readLine(echoedColumns);
+}
+
+SecretText readLine(std::size_t& echoedColumns) {
   SecretText raw;
   stdinReader().readLine(raw);
+  echoedColumns = textColumns(raw.view());
+  for (const char c : raw.view()) {
+    if (c == '\t')
+      echoedColumns += 8;
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      echoedColumns += 2;
+  }
   return nfkd(trimUnicodeSpace(raw.view()));
 }
 
@@ -130,18 +142,12 @@ SecretText readPassword() {
     writeRaw("\n");
     return readLine();
   }
-  termios before{};
-  bool haveBefore = tcgetattr(STDIN_FILENO, &before) == 0;
-  if (haveBefore) {
-    termios quiet = before;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ICANON | ISIG;
-    quiet.c_iflag |= ICRNL;
-    haveBefore = setTerminalAttributes(quiet);
-  }
   SecretText raw;
-  bool ok = stdinReader().readLine(raw);
-  if (haveBefore) setTerminalAttributes(before);
+  bool ok = false;
+  {
+    const QuietInput quiet;
+    ok = stdinReader().readLine(raw);
+  }
   writeRaw("\n");
   if (!ok) return SecretText();
   // Carriage returns are not part of the answer.

@@ -16,6 +16,11 @@ namespace zeran {
 // input it returns what it has, possibly nothing.
 SecretText readLine();
 
+// readLine, also telling how many terminal columns the line took as the
+// terminal echoed it (a tab counted as 8, a control character as 2: never
+// fewer than it took), so that the echo can be erased.
+SecretText readLine(std::size_t& echoedColumns);
+
 // One line without echo, normalised to NFKD and not trimmed. At a terminal
 // only echo is turned off (line editing and Ctrl+C stay); the attributes are
 // put back afterwards. From a pipe or file: writes "\n", then readLine. A

@@ -1,6 +1,7 @@
 #include "terminal/mnemonic_check.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "console/output.hpp"
@@ -8,6 +9,7 @@
 #include "engine/modes.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
+#include "terminal/word_suggestions.hpp"
 
 namespace zeran {
 
@@ -43,6 +45,33 @@ MnemonicCheck failWith(MnemonicCheck check, std::string_view text) {
   return failWith(std::move(check), SecretText(text));
 }
 
+// A zeran phrase has no checksum, so "valid" says little about a copy; the
+// command that can say more is named after every verdict on one.
+void addNoChecksumNote(MnemonicCheck& check) {
+  addText(check,
+          "💡 A ZERAN phrase has no checksum: this only checks that each word is in the list. "
+          "To compare a written copy with your secret, run zeran check.\n");
+}
+
+// "   2:timbr - did you mean timber?" for each miss that has close words.
+void addSuggestions(MnemonicCheck& check, std::span<const std::string> words,
+                    const std::vector<std::string_view>& typed,
+                    const std::vector<SecretText>& forms, std::span<const std::size_t> misses) {
+  for (std::size_t i : misses) {
+    const std::vector<std::string_view> close = suggestWords(forms[i].view(), words);
+    if (close.empty()) continue;
+    SecretText line("   " + std::to_string(i + 1) + ":");
+    line.append(typed[i]);
+    line.append(" - did you mean ");
+    for (std::size_t k = 0; k < close.size(); ++k) {
+      if (k > 0) line.append(k + 1 == close.size() ? " or " : ", ");
+      line.append(close[k]);
+    }
+    line.append("?\n");
+    check.output.push_back({std::move(line), {}});
+  }
+}
+
 }  // namespace
 
 SecretText lookupForm(std::string_view word) {
@@ -68,15 +97,22 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
   std::vector<SecretText> forms;
   forms.reserve(words.size());
   // The rejected words as typed: part of the secret phrase too.
-  SecretText misses;
+  SecretText verdict;
+  std::vector<std::size_t> misses;
   for (std::size_t i = 0; i < words.size(); ++i) {
     forms.push_back(lookupForm(words[i]));
     if (list->index->contains(forms.back().view())) continue;
-    misses.append(misses.empty() ? "❌ Invalid words: " : ", ");
-    misses.append(std::to_string(i + 1) + ":");
-    misses.append(words[i]);
+    verdict.append(verdict.empty() ? "❌ Invalid words: " : ", ");
+    verdict.append(std::to_string(i + 1) + ":");
+    verdict.append(words[i]);
+    misses.push_back(i);
   }
-  if (!misses.empty()) return failWith(std::move(check), std::move(misses));
+  if (!misses.empty()) {
+    check = failWith(std::move(check), std::move(verdict));
+    addSuggestions(check, list->words, words, forms, misses);
+    if (*mode == kModeZeran) addNoChecksumNote(check);
+    return check;
+  }
 
   if (*mode == kModeBip39) {
     std::vector<std::string_view> views;
@@ -89,6 +125,7 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
   addLine(check, "✅ Valid mnemonic!", colorGreen);
   addText(check, "   Word Count:  " + std::to_string(count) + "\n");
   addText(check, "   Mode:        " + modeName + "\n");
+  if (*mode == kModeZeran) addNoChecksumNote(check);
   return check;
 }
 

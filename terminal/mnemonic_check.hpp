@@ -1,7 +1,10 @@
 #pragma once
 // What `verify` says about one typed phrase. The checks run in a fixed order
 // (word count, word list, words, checksum) and the first failure ends them;
-// kept free of terminal I/O so that every message can be tested directly.
+// after unknown words come the list words each was probably meant to be, and
+// after any verdict on a zeran-length phrase a note that such phrases carry
+// no checksum. Kept free of terminal I/O so that every message can be tested
+// directly.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -7,18 +7,21 @@
 #include "console/text_layout.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/secret_rule.hpp"
+#include "engine/secret_strength.hpp"
 #include "engine/unicode.hpp"
 #include "engine/zeran_scheme.hpp"
+#include "terminal/copy_check.hpp"
 #include "terminal/display.hpp"
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/verify_command.hpp"
 
 namespace zeran {
 
 namespace {
 
-enum class Command { generate, derive };
+enum class Command { generate, derive, check };
 
 struct Flow {
   Command command;
@@ -42,6 +45,12 @@ std::string title(const Flow& flow) {
       return formatText("🔐 ZERAN MNEMONIC GENERATOR [Mode: ZERAN, Stretch: %d]", flow.stretch);
     }
     return formatText("🔐 MNEMONIC GENERATOR [Mode: %s]", upper.c_str());
+  }
+  if (flow.command == Command::check) {
+    if (flow.mode == kModeZeran) {
+      return formatText("🔍 CHECK A WRITTEN ZERAN MNEMONIC [Stretch: %d]", flow.stretch);
+    }
+    return formatText("🔍 CHECK A WRITTEN MNEMONIC [Mode: %s]", upper.c_str());
   }
   if (flow.mode == kModeZeran) {
     return formatText("🔐 DERIVE ZERAN MNEMONIC [Stretch: %d]", flow.stretch);
@@ -111,6 +120,23 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
   }
   writeRaw("\n");
 
+  // A weak secret is named, never refused: phrases derived from it before
+  // must stay derivable.
+  if (auto warning = secretStrengthWarning(activeSecret.view(), passphrase.view(), flow.mode)) {
+    printFitted("⚠️  " + *warning + "\n", colorYellow);
+    writeRaw("\n");
+  }
+
+  // The copy is read before the derivation, so that the user waits once.
+  SecretText copy;
+  if (flow.command == Command::check) {
+    printFitted("📝 Enter the phrase as you wrote it down (not shown):", colorBlue);
+    writeRaw("\n");
+    printColored("   Phrase: ", colorPurple);
+    copy = readPassword();
+    writeRaw("\n");
+  }
+
   // The progress line has no newline of its own: a failure continues it.
   std::string progress;
   bool progressEnded = false;  // by the stretching factor's newline
@@ -143,6 +169,11 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
     return 1;
   }
 
+  if (flow.command == Command::check) {
+    if (!progress.empty() && !progressEnded) writeRaw("\n");
+    return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode));
+  }
+
   displayMnemonicInteractive(phrase->view());
   zeroSecret(activeSecret);
 
@@ -153,6 +184,9 @@ int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPass
     if (usedPassphrase) {
       printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed);
     }
+    printFitted(
+        "📝 Once it is written down, run zeran check with the same options to test your copy.\n",
+        colorCyan);
   }
   return 0;
 }
@@ -194,6 +228,11 @@ int deriveZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_v
 
 int deriveMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase) {
   return runFlow({Command::derive, mode, 0}, wordCount, passphrase);
+}
+
+int checkWrittenMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+                                 std::int32_t stretch) {
+  return runFlow({Command::check, mode, mode == kModeZeran ? stretch : 0}, wordCount, passphrase);
 }
 
 }  // namespace zeran

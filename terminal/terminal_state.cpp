@@ -43,4 +43,18 @@ void freezeTerminalAttributes() {
   attributesFrozen = true;
 }
 
+QuietInput::QuietInput() {
+  termios before{};
+  if (!stdinIsTerminal() || tcgetattr(STDIN_FILENO, &before) != 0) return;
+  termios quiet = before;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  quiet.c_lflag |= ICANON | ISIG;
+  quiet.c_iflag |= ICRNL;
+  if (setTerminalAttributes(quiet)) before_ = before;
+}
+
+QuietInput::~QuietInput() {
+  if (before_) setTerminalAttributes(*before_);
+}
+
 }  // namespace zeran

@@ -1,5 +1,7 @@
 #pragma once
 #include <termios.h>
+
+#include <optional>
 // The attributes of standard input's terminal, saved when a terminal command
 // starts and put back at the end of the display, after every read without
 // echo and on interrupt. The record is read and applied whole.
@@ -24,5 +26,21 @@ bool setTerminalAttributes(const termios& state);
 // on setTerminalAttributes does nothing, so a read without echo that starts
 // at this very moment cannot turn echo off again behind the restore.
 void freezeTerminalAttributes();
+
+// Echo off on standard input's terminal for the life of the object: line
+// mode with its editing keys stays, the signal keys stay (Ctrl+C raises
+// SIGINT), and carriage return counts as newline. The attributes found are
+// put back at the end; the interrupt handler restores the saved ones on its
+// own way out. Does nothing when standard input is not a terminal.
+class QuietInput {
+ public:
+  QuietInput();
+  ~QuietInput();
+  QuietInput(const QuietInput&) = delete;
+  QuietInput& operator=(const QuietInput&) = delete;
+
+ private:
+  std::optional<termios> before_;
+};
 
 }  // namespace zeran

@@ -1,14 +1,40 @@
 #include "terminal/verify_command.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "console/output.hpp"
+#include "console/terminal_width.hpp"
 #include "console/text_layout.hpp"
 #include "terminal/input.hpp"
 #include "terminal/mnemonic_check.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/terminal_state.hpp"
 
 namespace zeran {
+
+namespace {
+
+constexpr std::string_view kPrompt = "📝 Enter mnemonic to verify: ";
+
+// Moves back to the prompt's first row (the echo may have wrapped over
+// several) and clears everything from there down, then writes the prompt
+// again with a note in place of the phrase. Rows that have scrolled off the
+// top of the screen are out of reach.
+void eraseEchoedPhrase(std::size_t echoedColumns) {
+  const std::size_t columns = textColumns(kPrompt) + echoedColumns;
+  const auto size = screenSize();
+  const std::size_t width = size ? size->columns : kWideColumns;
+  const std::size_t rows = columns == 0 ? 1 : (columns + width - 1) / width;
+  writeRaw("\033[" + std::to_string(rows) + "A\r\033[J");
+  printColored(kPrompt, colorBlue);
+  printColored("(erased from the screen)", colorGray);
+  writeRaw("\n");
+}
+
+}  // namespace
 
 int verifyMnemonic() {
   printBanner();
@@ -16,19 +42,28 @@ int verifyMnemonic() {
   printColored("🔍 VERIFY MNEMONIC", colorCyan);
   writeRaw("\n");
   writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
-  // The phrase is echoed as typed: it is checked, not kept.
-  printColored("📝 Enter mnemonic to verify: ", colorBlue);
+  // The phrase is echoed as typed, so that it can be corrected while it is
+  // typed; once read it is erased from the screen where the terminal
+  // understands cursor movement (a terminal with a usable TERM).
+  printColored(kPrompt, colorBlue);
 
-  const SecretText line = readLine();
-  const MnemonicCheck check = checkMnemonicLine(line.view());
-  for (const OutputPiece& piece : check.output) {
+  std::size_t echoedColumns = 0;
+  const SecretText line = readLine(echoedColumns);
+  // NO_COLOR turns colour off, not cursor movement: it erases all the same.
+  const bool canMoveCursor = detectColor(::isatty(STDOUT_FILENO) != 0, std::getenv("TERM"));
+  if (canMoveCursor && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
+  return printVerdict(checkMnemonicLine(line.view()));
+}
+
+int printVerdict(const MnemonicCheck& verdict) {
+  for (const OutputPiece& piece : verdict.output) {
     if (piece.color.empty()) {
       writeRaw(fitLines(piece.text.view(), layoutWidth()));
     } else {
       printFitted(piece.text.view(), piece.color);
     }
   }
-  return check.exitStatus;
+  return verdict.exitStatus;
 }
 
 }  // namespace zeran

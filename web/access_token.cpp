@@ -5,6 +5,8 @@
 
 #include "engine/crypto.hpp"
 #include "engine/hex.hpp"
+#include "web/link_pages.hpp"
+#include "web/request_checks.hpp"
 #include "web/web_response.hpp"
 
 namespace zeran {
@@ -20,7 +22,12 @@ Result<std::string> generateWebToken() {
 }
 
 bool hasValidToken(const HttpRequest& request) {
-  std::string presented = firstQueryValue(request.target, "token").value_or("");
+  // Only the page's address may carry the token: a URL with it elsewhere
+  // could be posted to by any web site that learns it.
+  std::string presented;
+  if (request.method == "GET" && requestPath(request.target) == "/") {
+    presented = firstQueryValue(request.target, "token").value_or("");
+  }
   if (presented.empty()) presented = std::string(request.header("X-Access-Token").value_or(""));
   if (presented.empty() || presented.size() != accessToken.size()) return false;
   return constantTimeEquals(asBytes(presented), asBytes(accessToken));
@@ -28,7 +35,13 @@ bool hasValidToken(const HttpRequest& request) {
 
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
   if (hasValidToken(request)) return std::nullopt;
+  if (isNavigation(request)) return linkExpiredPage();
   return webErrorReply(401, "Unauthorized");
+}
+
+std::optional<HttpReply> screenApiRequest(const HttpRequest& request, bool compareOrigin) {
+  if (crossSiteProblem(request, compareOrigin)) return webErrorReply(403, "Forbidden");
+  return refuseWithoutToken(request);
 }
 
 HttpHandler requireToken(HttpHandler handler) {

@@ -18,16 +18,23 @@ extern std::string accessToken;
 // characters, high half of each byte first.
 Result<std::string> generateWebToken();
 
-// The query parameter "token" is looked at first; only when it is absent or
-// empty is the "X-Access-Token" header used, so a wrong query value with the
-// right header is refused. Equal length, then a comparison whose time does
-// not depend on where the texts differ.
+// On GET "/" (the address the banner prints) the query parameter "token" is
+// looked at first; only when it is absent or empty is the "X-Access-Token"
+// header used, so a wrong query value with the right header is refused.
+// Every other request is judged by the header alone. Equal length, then a
+// comparison whose time does not depend on where the texts differ.
 bool hasValidToken(const HttpRequest& request);
 
 // The guard's test on its own, for a request head whose body is not read
-// yet: the 401 reply with the unauthorized reply when the request lacks the
-// token, nothing when it carries it.
+// yet: nothing when the request carries the token; otherwise 401 with the
+// unauthorized reply, or for a browser loading a page the short page that
+// says the link has expired.
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request);
+
+// The head check of the API routes: 403 with a JSON reply ("Forbidden") for
+// a call a browser makes from another site (crossSiteProblem in
+// web/request_checks.hpp, with `compareOrigin`), then the token as above.
+std::optional<HttpReply> screenApiRequest(const HttpRequest& request, bool compareOrigin = true);
 
 // The guard: runs `handler` only for requests that carry the token, and
 // answers the others with 401 and the unauthorized reply.

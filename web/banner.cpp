@@ -1,19 +1,20 @@
 #include "web/banner.hpp"
 
 #include "console/output.hpp"
+#include "console/text_layout.hpp"
 
 namespace zeran {
 namespace {
 
-std::string rule() {
-  std::string line;
-  for (int i = 0; i < 60; ++i) line += "─";
-  return line + "\n";
-}
+// As wide as a narrow screen, so that the terminal never wraps it.
+std::string rule() { return ruleLine("─", kSectionRuleLength) + "\n"; }
 
+// Each URL whole on a line of its own, even on a phone's narrow screen.
 std::string urlLine(std::string_view host, long long port, std::string_view token) {
-  return "      • http://" + std::string(host) + ":" + std::to_string(port) +
-         "/?token=" + std::string(token) + "\n";
+  return linkLine(
+      "      • ",
+      "http://" + std::string(host) + ":" + std::to_string(port) + "/?token=" + std::string(token),
+      layoutWidth());
 }
 
 }  // namespace
@@ -25,15 +26,17 @@ void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>&
   writeRaw(rule());
   writeRaw("   📍 Listening on: " + plan.bindAddress + "\n");
   writeRaw("   🔗 Access URLs (with token):\n");
-  if (plan.external) {
-    for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token));
+  for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token));
+  if (plan.loopbackUrls) {
+    writeRaw(urlLine("127.0.0.1", plan.displayPort, token));
+    writeRaw(urlLine("localhost", plan.displayPort, token));
   }
-  writeRaw(urlLine("127.0.0.1", plan.displayPort, token));
-  writeRaw(urlLine("localhost", plan.displayPort, token));
   if (plan.external && !trustProxy) {
-    printColored("   ⚠️  SECURITY WARNING: External access enabled!\n", colorRed);
-    writeRaw("      • Use firewall rules to restrict access\n");
-    writeRaw("      • Consider using HTTPS in production\n\n");
+    printFitted("   ⚠️  SECURITY WARNING: External access enabled!\n", colorRed);
+    writeRaw(
+        fitLines("      • Use firewall rules to restrict access\n"
+                 "      • Consider using HTTPS in production\n\n",
+                 layoutWidth()));
   }
   writeRaw(rule());
   writeRaw("\n");

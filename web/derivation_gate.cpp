@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace zeran {
 namespace {
@@ -25,14 +27,21 @@ unsigned usableProcessors() {
 }
 
 std::uint64_t availableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.starts_with("MemAvailable:")) {
-      std::istringstream fields(line.substr(13));
-      std::uint64_t kib = 0;
-      if (fields >> kib) return kib * 1024;
+  // "e": close-on-exec, like every descriptor the server opens, so that no
+  // program it starts can inherit one.
+  if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+    std::array<char, 256> line{};
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line.data(), static_cast<int>(line.size()), meminfo)) {
+      constexpr std::string_view kKey = "MemAvailable:";
+      if (std::string_view(line.data()).starts_with(kKey)) {
+        kib = std::strtoull(line.data() + kKey.size(), nullptr, 10);
+        found = true;
+      }
     }
+    std::fclose(meminfo);
+    if (found) return static_cast<std::uint64_t>(kib) * 1024;
   }
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);

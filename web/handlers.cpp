@@ -5,6 +5,7 @@
 
 #include "engine/bip39_scheme.hpp"
 #include "engine/secret_rule.hpp"
+#include "engine/secret_strength.hpp"
 #include "engine/self_test.hpp"
 #include "engine/version.hpp"
 #include "engine/zeran_scheme.hpp"
@@ -80,7 +81,7 @@ HttpReply handleIndex(const HttpRequest&) {
 namespace {
 
 HttpReply generate(const HttpRequest& request) {
-  if (request.method != "POST") return plainTextError(405, "Method not allowed");
+  if (request.method != "POST") return methodNotAllowed("POST");
   // No phrase may come from a build that fails its known answers.
   if (auto err = ensureSelfTestPassed())
     return generateError("Self-test failed: " + err->message());
@@ -92,6 +93,8 @@ HttpReply generate(const HttpRequest& request) {
   if (auto err = validateSecret(input.Secret.view())) return generateError(err->message());
 
   if (input.Mode != 0 && input.Mode != 1) return generateError("Invalid mode");
+  const std::optional<std::string> warning = secretStrengthWarning(
+      input.Secret.view(), input.Passphrase.view(), input.Mode == 1 ? kModeBip39 : kModeZeran);
 
   Result<SecretText> phrase = [&] {
     if (input.Mode == 1) {
@@ -111,7 +114,11 @@ HttpReply generate(const HttpRequest& request) {
   WebResponse response;
   response.Success = true;
   response.Result = std::move(*phrase);
-  return generateReply(encodeWebResponse(response));
+  HttpReply reply = generateReply(encodeWebResponse(response));
+  // Beside the body, which keeps its fixed form: the page shows it with the
+  // phrase. Plain ASCII, and it says nothing the sender did not send.
+  if (warning) reply.set(kSecretWarningHeader, *warning);
+  return reply;
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ SecretText fillPage(std::string_view page);
 // Any method: the embedded page, read on every request.
 HttpReply handleIndex(const HttpRequest& request);
 
+// On a successful generate reply whose secret and passphrase could be
+// guessed within a century: the warning text (engine/secret_strength.hpp),
+// plain ASCII. The JSON body keeps its fixed form; the page shows this with
+// the phrase.
+inline constexpr std::string_view kSecretWarningHeader = "X-Secret-Warning";
+
 // POST only: decodes a WebRequest and derives the phrase. Every outcome after
 // the method test is status 200 with a WebResponse. A request that carries
 // the page's nonce gets the page's MAC header on its reply.

@@ -27,6 +27,8 @@ struct HttpReply {
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   SecretText body;  // may carry a phrase
+  // The server stops once this reply has been written.
+  bool stopsServer = false;
 
   void set(std::string_view name, std::string_view value);
 };

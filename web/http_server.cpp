@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -100,6 +102,8 @@ bool isParseError(const beast::error_code& ec) {
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+class Session;
+
 // What every session shares; it outlives them all.
 struct Serving {
   Serving(const RouteTable& routeTable, const ServerLimits& serverLimits)
@@ -109,8 +113,14 @@ struct Serving {
   const ServerLimits limits;
   const ServerTimeouts& timeouts;
   bool loopbackOnly = true;
+  std::vector<std::string> otherLoopbackHosts;
   std::atomic<std::size_t> connections{0};
   std::unique_ptr<WorkerPool> pool;
+  std::function<void()> stop;
+  // Connections that have not sent the token yet, oldest first. A session
+  // may end on a worker thread, hence the lock.
+  std::mutex untrustedMutex;
+  std::list<std::weak_ptr<Session>> untrusted;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -121,19 +131,50 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ec;
     port_ = stream_.socket().local_endpoint(ec).port();
   }
-  ~Session() { --serving_.connections; }
+  ~Session() {
+    unlist();
+    --serving_.connections;
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   void start() {
-    stream_.expires_after(timeouts_.read);
+    {
+      const std::lock_guard lock(serving_.untrustedMutex);
+      entry_ = serving_.untrusted.insert(serving_.untrusted.end(), weak_from_this());
+      listed_ = true;
+    }
+    stream_.expires_after(requestTimeout());
     readHead();
+  }
+
+  // Closes the connection to make room for a new one; whatever it was
+  // waiting for ends with an error and the session goes away. Only sessions
+  // that never sent the token are evicted, so no worker holds this one.
+  void evict() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
+
+  // Takes the oldest connection without the token off the list; empty when
+  // every open connection has sent it.
+  static std::shared_ptr<Session> oldestUntrusted(Serving& serving) {
+    const std::lock_guard lock(serving.untrustedMutex);
+    while (!serving.untrusted.empty()) {
+      std::shared_ptr<Session> oldest = serving.untrusted.front().lock();
+      serving.untrusted.pop_front();
+      if (oldest) {
+        oldest->listed_ = false;
+        return oldest;
+      }
+    }
+    return nullptr;
   }
 
  private:
   void awaitRequest() {
     if (buffer_.size() > 0) {
-      stream_.expires_after(timeouts_.read);
+      stream_.expires_after(requestTimeout());
       readHead();
       return;
     }
@@ -144,12 +185,23 @@ class Session : public std::enable_shared_from_this<Session> {
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->close();
                               self->buffer_.commit(n);
-                              self->stream_.expires_after(self->timeouts_.read);
+                              self->stream_.expires_after(self->requestTimeout());
                               self->readHead();
                             });
   }
 
+  std::chrono::milliseconds requestTimeout() const {
+    return trusted_ ? timeouts_.read : std::min(timeouts_.read, timeouts_.untrustedRead);
+  }
+
+  void unlist() {
+    const std::lock_guard lock(serving_.untrustedMutex);
+    if (listed_) serving_.untrusted.erase(entry_);
+    listed_ = false;
+  }
+
   void readHead() {
+    head_ = HttpRequest{};
     parser_.emplace();
     parser_->body_limit(kMaxRequestBody);
     http::async_read_header(
@@ -171,7 +223,17 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = head.version();
     keepAlive_ = head.keep_alive();
     isHead_ = head.method() == http::verb::head;
-    if (headProblem(request_, {version_, serving_.loopbackOnly, port_})) {
+    head_.method = request_.method;
+    head_.target = request_.target;
+    head_.headers = request_.headers;
+    if (!trusted_ && serving_.routes.trusted && serving_.routes.trusted(request_)) {
+      trusted_ = true;
+      unlist();
+      // The body may take the time a trusted request is given.
+      stream_.expires_after(timeouts_.read);
+    }
+    if (headProblem(request_,
+                    {version_, serving_.loopbackOnly, port_, serving_.otherLoopbackHosts})) {
       return refuseHead(plainTextError(400, "Bad Request"));
     }
     route_ = &routeFor(requestPath(request_.target));
@@ -227,6 +289,7 @@ class Session : public std::enable_shared_from_this<Session> {
     unreadInput_ = true;
     isHead_ = false;
     version_ = 11;
+    head_ = HttpRequest{};
     if (ec == http::error::header_limit) {
       writeReply(plainTextError(431, "Request Header Fields Too Large"));
     } else {
@@ -267,9 +330,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void writeReply(HttpReply reply) {
+    if (serving_.routes.sign && !head_.method.empty()) serving_.routes.sign(head_, reply);
     response_ = std::make_shared<Response>(static_cast<http::status>(reply.status), version_);
     for (const auto& [name, value] : reply.headers) response_->set(name, value);
-    const bool keep = keepAlive_ && !unreadInput_;
+    // A connection without the token gets one reply: it cannot hold a
+    // place by sending a public request now and then.
+    const bool keep = keepAlive_ && !unreadInput_ && trusted_ && !reply.stopsServer;
+    const bool stops = reply.stopsServer;
     response_->keep_alive(keep);
     if (isHead_) {
       response_->content_length(reply.body.size());
@@ -279,8 +346,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     stream_.expires_after(timeouts_.write);
     http::async_write(stream_, *response_,
-                      [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                      [self = shared_from_this(), keep, stops](beast::error_code ec, std::size_t) {
                         self->response_.reset();
+                        if (stops) self->serving_.stop();
                         if (ec) return self->close();
                         if (keep) return self->awaitRequest();
                         if (self->unreadInput_) return self->linger();
@@ -315,6 +383,11 @@ class Session : public std::enable_shared_from_this<Session> {
   const ServerTimeouts& timeouts_;
   std::uint16_t port_ = 0;
   const Route* route_ = nullptr;
+  bool trusted_ = false;
+  // Place in serving_.untrusted while listed_; both under its lock.
+  std::list<std::weak_ptr<Session>>::iterator entry_;
+  bool listed_ = false;
+  HttpRequest head_;  // the current request without its body, for sign
   Buffer buffer_;
   std::optional<Parser> parser_;
   HttpRequest request_;
@@ -366,10 +439,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
   void startSession(int fd) {
-    // Beyond the cap a connection costs nothing but the accept.
+    // At the cap the oldest connection without the token makes room, so
+    // that idle connections of other programs cannot lock the user out;
+    // when there is none, a new connection costs nothing but the accept.
     if (serving_.connections >= serving_.limits.maxConnections) {
-      ::close(fd);
-      return;
+      auto oldest = Session::oldestUntrusted(serving_);
+      if (!oldest) {
+        ::close(fd);
+        return;
+      }
+      oldest->evict();
     }
     beast::error_code ec;
     tcp::socket socket(io_);
@@ -449,11 +528,16 @@ std::string endpointText(const tcp::endpoint& endpoint) {
          std::to_string(endpoint.port());
 }
 
+bool isV4Loopback(const net::ip::address& address) {
+  return address.is_v4() && address.to_v4() == net::ip::address_v4::loopback();
+}
+
 // The loopback address of the other family, which "localhost" may name as
-// well; the IPv4 wildcard covers 127.0.0.1 but not [::1].
+// well; the IPv4 wildcard covers 127.0.0.1 but not [::1]. Another loopback
+// address (127.0.0.2) has none: the user chose it to keep off the usual ones.
 std::optional<tcp::endpoint> companionOf(const tcp::endpoint& primary, std::uint16_t port) {
   const net::ip::address address = primary.address();
-  if (address.is_v4() && (address.is_loopback() || address.is_unspecified())) {
+  if (isV4Loopback(address) || (address.is_v4() && address.is_unspecified())) {
     return tcp::endpoint(net::ip::address_v6::loopback(), port);
   }
   if (address.is_v6() && address.is_loopback()) {
@@ -462,21 +546,33 @@ std::optional<tcp::endpoint> companionOf(const tcp::endpoint& primary, std::uint
   return std::nullopt;
 }
 
-std::string browserHostFor(const tcp::endpoint& primary) {
-  const net::ip::address address = primary.address();
-  if (address.is_unspecified()) return address.is_v4() ? "127.0.0.1" : "[::1]";
+std::string urlHost(const net::ip::address& address) {
   return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
 }
 
-// One listening socket; `step` names the call that failed.
+// One listening socket; `step` names the call that failed. The socket is
+// made here rather than by the I/O library so that it is close-on-exec
+// from the start: a browser started later must not inherit the port.
 tcp::acceptor openAcceptor(net::io_context& io, const tcp::endpoint& endpoint,
                            beast::error_code& ec, std::string& step) {
   tcp::acceptor acceptor(io);
   step = "socket";
-  acceptor.open(endpoint.protocol(), ec);
-  if (ec) return acceptor;
+  const int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) {
+    ec = beast::error_code(errno, net::error::get_system_category());
+    return acceptor;
+  }
+  acceptor.assign(endpoint.protocol(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return acceptor;
+  }
   acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (endpoint.address().is_v6()) acceptor.set_option(net::ip::v6_only(true), ec);
+  // The IPv6 wildcard takes IPv4 connections as well, so that its URLs
+  // with 127.0.0.1 and the machine's IPv4 addresses reach this server.
+  if (endpoint.address().is_v6()) {
+    acceptor.set_option(net::ip::v6_only(!endpoint.address().is_unspecified()), ec);
+  }
   step = "bind";
   acceptor.bind(endpoint, ec);
   if (ec) return acceptor;
@@ -506,7 +602,9 @@ struct HttpServer::State {
 };
 
 HttpServer::HttpServer(const RouteTable& routes, const ServerLimits& limits)
-    : state_(std::make_unique<State>(routes, limits)) {}
+    : state_(std::make_unique<State>(routes, limits)) {
+  state_->serving.stop = [this] { stop(); };
+}
 
 HttpServer::~HttpServer() { state_->serving.pool.reset(); }
 
@@ -538,8 +636,22 @@ Result<Listening> HttpServer::listen(std::string_view bindAddress) {
                     lowerFirst(ec.message()));
       }
     }
-    state_->serving.loopbackOnly = endpoint->address().is_loopback();
-    return Listening{port, browserHostFor(*endpoint)};
+    const net::ip::address address = endpoint->address();
+    Listening listening;
+    listening.port = port;
+    listening.wildcard = address.is_unspecified();
+    listening.external = !address.is_loopback();
+    // 127.0.0.1 is bound (or covered by a wildcard), and so is [::1] unless
+    // the system has no IPv6.
+    listening.loopback = listening.wildcard || companion.has_value();
+    listening.boundHost = urlHost(address);
+    listening.browserHost = listening.loopback ? "127.0.0.1" : listening.boundHost;
+    state_->serving.loopbackOnly = address.is_loopback();
+    state_->serving.otherLoopbackHosts.clear();
+    if (address.is_loopback() && !listening.loopback) {
+      state_->serving.otherLoopbackHosts.push_back(listening.boundHost);
+    }
+    return listening;
   }
 }
 

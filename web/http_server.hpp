@@ -35,11 +35,23 @@ struct RouteTable {
   Route fallback;  // every other path
   // Sent at once for a slow request when the worker pool's queue is full.
   std::function<HttpReply()> busy;
+  // Whether a request head carries the access token. A connection is
+  // trusted from its first such request on; until then it gets the short
+  // time-out, is closed after each reply and is the first to go when the
+  // connection cap is reached.
+  std::function<bool(const HttpRequest&)> trusted;
+  // Runs on every reply to a request whose head was read, errors and busy
+  // replies included, just before it is written (the page's MAC).
+  std::function<void(const HttpRequest& head, HttpReply& reply)> sign;
 };
 
 struct ServerTimeouts {
   // Whole request, head and body, from its first byte (or from the accept).
   std::chrono::milliseconds read{std::chrono::seconds(30)};
+  // The same for a connection that has not yet sent the token: a browser
+  // or script on this machine sends a whole request in milliseconds, and a
+  // client that holds a connection without one must not keep it long.
+  std::chrono::milliseconds untrustedRead{std::chrono::seconds(5)};
   // From the moment the reply is ready until it is written; the time a slow
   // handler takes does not count.
   std::chrono::milliseconds write{std::chrono::seconds(30)};
@@ -49,7 +61,9 @@ struct ServerTimeouts {
 
 struct ServerLimits {
   ServerTimeouts timeouts;
-  // Open connections; more are closed as soon as they are accepted.
+  // Open connections. At the cap a new connection takes the place of the
+  // oldest one that has not sent the token; when every open one has, the
+  // new one is closed as soon as it is accepted.
   std::size_t maxConnections = 1000;
   // Threads that run slow requests (at least one), and how many slow
   // requests may wait for one of them.
@@ -60,9 +74,17 @@ struct ServerLimits {
 // Where the server listens once listen() has succeeded.
 struct Listening {
   std::uint16_t port = 0;  // the same on every address
-  // A host that reaches this server, for the URL given to the browser: the
-  // IPv4 loopback address when it is served, else the bound address ("[::1]"
-  // for IPv6).
+  // 127.0.0.1 and [::1] (where the system has IPv6) both lead here, so
+  // URLs with 127.0.0.1 and "localhost" reach this server.
+  bool loopback = false;
+  // Every address of the machine (0.0.0.0, or [::], which takes IPv4 too).
+  bool wildcard = false;
+  // Some address bound is not a loopback one: other machines may connect.
+  bool external = false;
+  // The address given, as a URL host ("192.168.1.5", "127.0.0.2", "[::1]").
+  std::string boundHost;
+  // A host that reaches this server, for the URL given to the browser:
+  // 127.0.0.1 when loopback is served, else the bound address.
   std::string browserHost;
 };
 
@@ -73,12 +95,15 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds and listens on host:port. A loopback address brings the other
-  // family's loopback address with the same port (and the IPv4 wildcard
-  // brings [::1]), so that "localhost" reaches this server whichever family
-  // a client tries first; an address the system lacks is passed over, one
-  // held by another program is an error. Port 0 picks a free port shared by
-  // every address. Errors read "listen tcp <address>: <step>: <reason>".
+  // Binds and listens on host:port. 127.0.0.1 and [::1] bring each other
+  // with the same port, and the IPv4 wildcard brings [::1], so that
+  // "localhost" reaches this server whichever family a client tries first;
+  // the IPv6 wildcard takes IPv4 connections too. An address the system
+  // lacks is passed over, one held by another program is an error. Port 0
+  // picks a free port shared by every address. Every socket is
+  // close-on-exec from its creation, so no program started later (the
+  // browser) holds a listener. Errors read "listen tcp <address>: <step>:
+  // <reason>".
   Result<Listening> listen(std::string_view bindAddress);
 
   // Serves on the calling thread until stop() is called.

@@ -72,7 +72,7 @@ void signForPage(const HttpRequest& request, HttpReply& reply) {
 }
 
 HttpReply handlePageProof(const HttpRequest& request) {
-  if (request.method != "POST") return plainTextError(405, "Method not allowed");
+  if (request.method != "POST") return methodNotAllowed("POST");
   auto nonce = pageNonce(request);
   if (!nonce) return plainTextError(400, "Invalid request");
   HttpReply reply;

@@ -42,7 +42,10 @@ Result<std::vector<char>> readProgramFile(std::string_view name) {
   return bytes;
 }
 
-HttpReply servePublicFile(const PublicFile& file) {
+HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    return methodNotAllowed("GET, HEAD");
+  }
   const auto bytes = readProgramFile(file.name);
   if (!bytes) return plainTextError(500, "Failed to load file");
   HttpReply reply;
@@ -54,16 +57,19 @@ HttpReply servePublicFile(const PublicFile& file) {
   return reply;
 }
 
-std::vector<Route> withPageRoutes(std::vector<Route> routes) {
+std::vector<Route> withPageRoutes(
+    std::vector<Route> routes,
+    std::function<std::optional<HttpReply>(const HttpRequest&)> apiScreen) {
   for (const PublicFile& file : kPublicFiles) {
     std::string path = "/";
     path.append(file.name);
-    routes.push_back(Route{std::move(path),
-                           [&file](const HttpRequest&) { return servePublicFile(file); }, false,
-                           nullptr});
+    routes.push_back(
+        Route{std::move(path),
+              [&file](const HttpRequest& request) { return servePublicFile(file, request); }, false,
+              nullptr});
   }
-  routes.push_back(
-      Route{std::string(kPageProofPath), requireToken(handlePageProof), false, refuseWithoutToken});
+  routes.push_back(Route{std::string(kPageProofPath), requireToken(handlePageProof), false,
+                         std::move(apiScreen)});
   return routes;
 }
 

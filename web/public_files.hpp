@@ -3,6 +3,8 @@
 // into the program and served from its own origin, so that no request of the
 // page ever leaves the machine. They are public, the same for every user, and
 // a script or font element sends no token, so they are served without one.
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,11 +29,15 @@ std::span<const PublicFile> publicFiles();
 // The bytes of a file compiled into the program.
 Result<std::vector<char>> readProgramFile(std::string_view name);
 
-// Any method, no token: the named file with its content type.
-HttpReply servePublicFile(const PublicFile& file);
+// GET and HEAD, no token: the named file with its content type. Other
+// methods get 405.
+HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request);
 
 // The routes of the page besides "/": every public file, and the page-key
-// proof behind the token guard. Appended to `routes`.
-std::vector<Route> withPageRoutes(std::vector<Route> routes);
+// proof behind the token guard with `apiScreen` as its head check. Appended
+// to `routes`.
+std::vector<Route> withPageRoutes(
+    std::vector<Route> routes,
+    std::function<std::optional<HttpReply>(const HttpRequest&)> apiScreen);
 
 }  // namespace zeran

@@ -18,4 +18,10 @@ HttpReply plainTextError(unsigned status, std::string_view text) {
   return reply;
 }
 
+HttpReply methodNotAllowed(std::string_view allow) {
+  HttpReply reply = plainTextError(405, "Method not allowed");
+  reply.set("Allow", allow);
+  return reply;
+}
+
 }  // namespace zeran

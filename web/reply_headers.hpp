@@ -12,4 +12,7 @@ void addCommonHeaders(HttpReply& reply);
 // The plain-text error reply: the status, the text and a line end.
 HttpReply plainTextError(unsigned status, std::string_view text);
 
+// 405 "Method not allowed" with the "Allow" header listing `allow`.
+HttpReply methodNotAllowed(std::string_view allow);
+
 }  // namespace zeran

@@ -73,6 +73,20 @@ bool isLoopbackHost(std::string_view host) {
          authority->host == "[::1]";
 }
 
+namespace {
+
+bool servedLoopbackHost(std::string_view host, const HeadContext& context) {
+  const auto authority = splitAuthority(host);
+  if (!authority) return false;
+  bool named = isLoopbackHost(host);
+  for (const std::string& other : context.otherLoopbackHosts) {
+    named = named || equalsIgnoreCase(authority->host, other);
+  }
+  return named && portEquals(authority->port.value_or("80"), context.port);
+}
+
+}  // namespace
+
 std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadContext& context) {
   // A body framed in two ways, or by a coding this server does not decode,
   // would leave the server and a proxy in front of it disagreeing on where
@@ -87,9 +101,11 @@ std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadC
 
   const auto hosts = values(head, "Host");
   if (hosts.size() > 1) return "more than one host";
-  if (hosts.empty() && context.version >= 11) return "no host";
+  if (hosts.empty() && (context.version >= 11 || context.loopbackOnly)) return "no host";
   const std::string_view host = hosts.empty() ? std::string_view() : trimmed(hosts.front());
-  if (!hosts.empty() && context.loopbackOnly && !isLoopbackHost(host)) return "host not served";
+  if (!hosts.empty() && context.loopbackOnly && !servedLoopbackHost(host, context)) {
+    return "host not served";
+  }
 
   // An absolute target must name this server: its Host, on this port.
   const std::string_view target = head.target;
@@ -101,6 +117,30 @@ std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadC
     if (!split || !equalsIgnoreCase(authority, host)) return "target names another server";
     const std::string_view port = split->port.value_or(scheme == "http://" ? "80" : "443");
     if (!portEquals(port, context.port)) return "target names another server";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> crossSiteProblem(const HttpRequest& head, bool compareOrigin) {
+  if (const auto site = head.header("Sec-Fetch-Site")) {
+    const std::string_view value = trimmed(*site);
+    if (equalsIgnoreCase(value, "cross-site") || equalsIgnoreCase(value, "same-site")) {
+      return "call from another site";
+    }
+  }
+  const auto origin = head.header("Origin");
+  if (!origin || !compareOrigin) return std::nullopt;
+  // The scheme is not compared: behind a proxy that ends TLS the page's
+  // origin is https while this server speaks plain HTTP.
+  const std::string_view text = trimmed(*origin);
+  std::string_view authority;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (startsWithIgnoreCase(text, scheme)) authority = text.substr(scheme.size());
+  }
+  const auto host = head.header("Host");
+  if (authority.empty() || !host || !splitAuthority(authority) ||
+      !equalsIgnoreCase(authority, trimmed(*host))) {
+    return "call from another origin";
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "web/handlers.hpp"
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
+#include "web/opener_ticket.hpp"
 #include "web/page_key.hpp"
 #include "web/public_files.hpp"
 #include "web/stop_signals.hpp"
@@ -28,6 +29,7 @@ ServerLimits webServerLimits = [] {
   limits.workers = 0;
   return limits;
 }();
+std::chrono::milliseconds openerTicketLifetime = kOpenerTicketLifetime;
 
 namespace {
 
@@ -58,15 +60,32 @@ int startWebServer() {
   if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
   if (auto err = generatePageKey()) return failStartup("Failed to generate access token", *err);
+  auto ticket = OpenerTicket::issue(openerTicketLifetime);
+  if (!ticket) return failStartup("Failed to generate access token", ticket.error());
 
+  const auto reused = [] {
+    printColored(
+        "❌ The browser link was opened twice: another program may have opened it first. "
+        "Stopping the server; start zeran again and open the new URL.\n",
+        colorRed);
+  };
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.
+  // Behind a reverse proxy the Host is the proxy's upstream, not the page's
+  // origin.
+  const auto apiScreen = [](const HttpRequest& request) {
+    return screenApiRequest(request, !trustProxy);
+  };
   const RouteTable routes{
-      .exact = withPageRoutes(
-          {Route{"/api/generate", requireToken(handleGenerate), true, refuseWithoutToken},
-           Route{"/health", handleHealth, false, nullptr}}),
-      .fallback = Route{"", requireToken(handleIndex), false, refuseWithoutToken},
+      .exact =
+          withPageRoutes({Route{"/api/generate", requireToken(handleGenerate), true, apiScreen},
+                          Route{"/health", handleHealth, false, nullptr}},
+                         apiScreen),
+      .fallback = Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), reused),
+                        false, screenPageRequest},
       .busy = busyReply,
+      .trusted = hasValidToken,
+      .sign = signForPage,
   };
 
   BindPlan plan = planBind(listenAddress, webMode, trustProxy);
@@ -76,8 +95,12 @@ int startWebServer() {
   auto listening = server.listen(plan.bindAddress);
   if (!listening) return failStartup("Server error", listening.error());
   // The URLs name the port actually bound (a named or zero port differs
-  // from the text), so that each of them reaches this server.
+  // from the text), so that each of them reaches this server; what was
+  // bound, not how the address is spelt, decides which URLs are printed
+  // and whether other machines may connect.
   plan.displayPort = listening->port;
+  plan.external = listening->external;
+  plan.loopbackUrls = listening->loopback;
   // Before the browser's reaper and the workers start.
   StopOnSignals stopOnSignals([&server] { server.stop(); });
 
@@ -87,11 +110,20 @@ int startWebServer() {
   if (plan.forcedLocalhost) {
     printColored("   🔒 Forced localhost only (secure behind reverse proxy)\n", colorGreen);
   }
-  const std::vector<std::string> localIPs = getLocalIPs();
-  printConnectionBanner(plan, localIPs, accessToken, trustProxy);
+  // The addresses listed before the loopback URLs: every local address for
+  // a wildcard, the address bound when it is neither loopback address.
+  std::vector<std::string> hosts;
+  if (listening->wildcard) {
+    hosts = getLocalIPs();
+  } else if (!listening->loopback) {
+    hosts.push_back(listening->boundHost);
+  }
+  printConnectionBanner(plan, hosts, accessToken, trustProxy);
 
+  // The browser's command line is readable by every local user: it gets
+  // the one-time link, never the token.
   const std::string url = "http://" + listening->browserHost + ":" +
-                          std::to_string(listening->port) + "/?token=" + accessToken;
+                          std::to_string(listening->port) + "/?ticket=" + (*ticket)->value();
   if (openBrowser(url)) writeRaw("   ⚠️  Could not auto-open browser\n");
   writeRaw("   ⌨️  Press Ctrl+C to exit the server\n\n");
 

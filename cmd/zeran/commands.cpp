@@ -30,6 +30,17 @@ bool selfTestPassed() {
   return false;
 }
 
+// A passphrase in the arguments stays in the shell's history and can be read
+// by any program on the machine while this one runs (the process list shows
+// it); a typed one is never echoed and never stored.
+void warnIfPassphraseArgument(std::string_view passphrase) {
+  if (passphrase.empty()) return;
+  writeErrorLine(
+      "⚠️  A passphrase on the command line can be seen by other programs and stays in the "
+      "shell "
+      "history: leave it out to be asked for it.");
+}
+
 }  // namespace
 
 int runGenerate(const Invocation& invocation) {
@@ -37,6 +48,7 @@ int runGenerate(const Invocation& invocation) {
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
+  warnIfPassphraseArgument(passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return generateZERANMnemonicWithMode(currentMode, invocation.wordCount, passphrase,
@@ -47,12 +59,23 @@ int runGenerate(const Invocation& invocation) {
 
 int runDerive(const Invocation& invocation) {
   if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  warnIfPassphraseArgument(invocation.passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
                                        invocation.stretch);
   }
   return deriveMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase);
+}
+
+// The options and prompts of derive; further positional arguments are
+// ignored as there.
+int runCheck(const Invocation& invocation) {
+  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  warnIfPassphraseArgument(invocation.passphrase);
+  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+  return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
+                                      invocation.stretch);
 }
 
 int runVerify(const Invocation&) { return verifyMnemonic(); }

@@ -25,13 +25,14 @@ struct Command {
 
 int runGenerate(const Invocation& invocation);
 int runDerive(const Invocation& invocation);
+int runCheck(const Invocation& invocation);
 int runVerify(const Invocation& invocation);
 int runValidate(const Invocation& invocation);
 int runHelp(const Invocation& invocation);
 
 inline constexpr std::array kCommands = {
-    Command{"generate", runGenerate}, Command{"derive", runDerive}, Command{"verify", runVerify},
-    Command{"validate", runValidate}, Command{"help", runHelp},
+    Command{"generate", runGenerate}, Command{"derive", runDerive},     Command{"check", runCheck},
+    Command{"verify", runVerify},     Command{"validate", runValidate}, Command{"help", runHelp},
 };
 
 // Exact, case-sensitive match; nullptr for an unknown name.

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/usage.hpp"
 #include "console/output.hpp"
 #include "engine/settings.hpp"
+#include "engine/version.hpp"
 #include "engine/wordlist.hpp"
 #include "terminal/input.hpp"
 #include "terminal/interrupt.hpp"
@@ -60,40 +62,41 @@ WebDecision decideWeb(const Options& options, std::span<const std::string_view> 
 
 namespace {
 
-void writeError(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 // Wipes piped input that no prompt consumed, however the command ended.
 struct BufferedInputWipe {
   ~BufferedInputWipe() { wipeBufferedInput(); }
 };
 
-}  // namespace
+// A usage error's reason comes before the usage text; on a terminal the
+// text pushes it off the top, so it is said again below.
+void repeatBelowUsage(std::string_view reason) {
+  if (isatty(STDERR_FILENO) == 1) writeErrorLine(reason);
+}
 
-int runZeran(std::span<const std::string_view> args) {
-  // Prompts end without a newline and the display's countdown shares the
-  // stream: nothing written to standard output may wait in a buffer (the
-  // bip39 debug lines go through stdio).
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
+// "no space left on device": the system's message in the lower case of the
+// program's own.
+std::string describeWriteError(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] | 0x20);
+  return text;
+}
+
+int dispatch(std::span<const std::string_view> args) {
   auto parsed = parseOptions(args);
   if (!parsed) {
-    writeError(parsed.error().line);
+    writeErrorLine(parsed.error().line);
     printUsage();
+    repeatBelowUsage(parsed.error().line);
     return 2;
   }
   const Options& options = *parsed;
   if (options.help || options.h) {
     printUsage();
+    return 0;
+  }
+  if (options.version) {
+    writeRaw(std::string("zeran ") + std::string(appVersion) + "\n");
     return 0;
   }
 
@@ -124,11 +127,31 @@ int runZeran(std::span<const std::string_view> args) {
   }
   const Command* command = findCommand(options.positional[0]);
   if (command == nullptr) {
-    writeRaw("❌ Unknown command: " + std::string(options.positional[0]) + "\n");
+    const std::string reason = "❌ Unknown command: " + std::string(options.positional[0]);
+    writeRaw(reason + "\n");
     printUsage();
+    repeatBelowUsage(reason);
     return 1;
   }
   return command->run(selectValues(options));
+}
+
+}  // namespace
+
+int runZeran(std::span<const std::string_view> args) {
+  // Prompts end without a newline and the display's countdown shares the
+  // stream: nothing written to standard output may wait in a buffer (the
+  // bip39 debug lines go through stdio).
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const int status = dispatch(args);
+  // Output that did not arrive (a full disk, an I/O error) is no success:
+  // `zeran derive > phrase.txt` must not leave a cut file behind a status 0.
+  // By now the command has returned and every secret it held is wiped.
+  if (const int error = outputError()) {
+    writeErrorLine("❌ Cannot write output: " + describeWriteError(error));
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace zeran

@@ -48,6 +48,7 @@ constexpr std::array kOptions = {
     boolOption("h", &Options::h),
     boolOption("web", &Options::web),
     textOption("web-mode", &Options::webMode),
+    boolOption("version", &Options::version),
 };
 
 const RegisteredOption* findOption(std::string_view name) {

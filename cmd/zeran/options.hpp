@@ -34,6 +34,7 @@ struct Options {
   bool h = false;
   bool web = false;
   std::string_view webMode = "internal";
+  bool version = false;
   // Everything from the first non-option on; the first is the command.
   std::vector<std::string_view> positional;
 };

@@ -29,6 +29,7 @@ void printUsage() {
   writeRaw(
       "  generate    Generate new mnemonic\n"
       "  derive      Derive mnemonic from Master Secret\n"
+      "  check       Compare a written-down mnemonic with the Master Secret\n"
       "  verify      Verify mnemonic is valid\n"
       "  validate    Run statistical validation tests\n"
       "  help        Show this help message\n"
@@ -57,6 +58,7 @@ void printUsage() {
       "  zeran generate                          # ZERAN mode (27 words)\n"
       "  zeran --mode bip39 generate             # BIP39 mode (24 words)\n"
       "  zeran --stretch 10 generate             # ZERAN with extra stretching\n"
+      "  zeran check                             # Test a written copy (27 words)\n"
       "  zeran validate                          # Test word distribution\n"
       "  zeran --web                             # Web server (localhost only)\n"
       "  zeran --web external                    # Web server (external access)\n"

@@ -87,13 +87,20 @@ std::uint32_t availableProcessors() {
   return hint > 0 ? hint : 1;
 }
 
+}  // namespace
+
+ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint32_t lanes,
+                        std::uint32_t laneLength) {
+  const std::uint32_t first = thread * perThread;
+  const std::uint32_t count = std::min(perThread, lanes - first);
+  return {first, count, std::uint64_t{first} * laneLength, std::uint64_t{count} * laneLength};
+}
+
 std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes) {
   if (tuning.lanesPerThread > 0) return std::min(tuning.lanesPerThread, lanes);
   const std::uint32_t processors = availableProcessors();
   return (lanes + processors - 1) / processors;
 }
-
-}  // namespace
 
 MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<std::uint8_t> tag,
                     const Tuning& tuning) {
@@ -120,10 +127,8 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   std::barrier<> slicesDone(threads);
 
   auto work = [&](std::uint32_t t) {
-    const std::uint32_t first = t * perThread;
-    const std::uint32_t count = std::min(perThread, params.lanes - first);
-    const std::uint64_t firstBlock = std::uint64_t{first} * geometry.laneLength;
-    const std::uint64_t blockCount = std::uint64_t{count} * geometry.laneLength;
+    const auto [first, count, firstBlock, blockCount] =
+        threadShare(t, perThread, params.lanes, geometry.laneLength);
     if (tuning.prefault == Prefault::perThread) memory->prefault(firstBlock, blockCount);
     std::vector<LaneCursor> cursors(count);
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -36,6 +36,21 @@ struct Tuning {
   Prefault prefault = Prefault::perThread;
 };
 
+// How many of `lanes` each thread fills under `tuning` (the last thread may
+// fill fewer): one lane per thread while there are processors for them.
+std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes);
+
+// The lanes thread `thread` fills, `perThread` to a thread, and the blocks
+// they hold (lanes of `laneLength` blocks each, side by side).
+struct ThreadShare {
+  std::uint32_t firstLane;
+  std::uint32_t lanes;
+  std::uint64_t firstBlock;
+  std::uint64_t blocks;
+};
+ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint32_t lanes,
+                        std::uint32_t laneLength);
+
 // Fills `tag` (4 bytes or more) with Argon2id of `inputs`. Fails on
 // parameters the standard does not allow and when memory or threads cannot
 // be had. The working memory is wiped before it is released.

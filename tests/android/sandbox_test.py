@@ -163,6 +163,12 @@ class TerminalPathsTest(SandboxAudit):
              "Memory zeroed", bip39),
             ("bip39 generate", ["-m", "bip39", "generate"], f"12\n{SECRET}\n\n", 0,
              "Memory zeroed", bip39),
+            # check derives as derive does (bip39, to keep it quick) and
+            # compares; a weak secret's warning costs no other system call.
+            ("bip39 check", ["-m", "bip39", "-w", "12", "check"], f"{SECRET}\n\n{bip39}\n", 0,
+             "The copy matches", None),
+            ("bip39 check, weak secret, short copy", ["-m", "bip39", "-w", "12", "check"],
+             "password1\n\nabandon\n", 1, "could be guessed", None),
             ("zeran generate, secret refused", ["generate"], "27\nshort\n", 1,
              "secret must be at least 8 characters", None),
             # The one full zeran derivation of the terminal paths: 4 threads
@@ -245,12 +251,12 @@ class WebServer:
         return (f"status {self.run.proc.returncode}\n{self.banner.decode(errors='replace')}"
                 f"{self.run.proc.stderr.read().decode(errors='replace')}")
 
-    def request(self, method, path, body=None):
+    def request(self, method, path, body=None, headers=None):
         # The server may still be starting its serving thread.
         for attempt in range(100):
             conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
             try:
-                conn.request(method, path, body=body)
+                conn.request(method, path, body=body, headers=headers or {})
                 reply = conn.getresponse()
                 return reply.status, reply.read()
             except ConnectionRefusedError:
@@ -260,7 +266,8 @@ class WebServer:
         raise AssertionError("the server never accepted a connection")
 
     def generate(self, body):
-        return self.request("POST", f"/api/generate?token={self.token}", json.dumps(body))
+        return self.request("POST", "/api/generate", json.dumps(body),
+                            headers={"X-Access-Token": self.token})
 
     def stop(self, sig):
         """Sends sig; the server stops and returns through main: status 1."""

@@ -53,8 +53,10 @@ function freePort() {
 // and the run's page key from the page.
 export async function startServer() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
-  // The server starts the desktop's browser opener; a harmless one stands in.
-  fs.writeFileSync(path.join(tmp, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  // The server starts the desktop's browser opener; one that keeps the link
+  // it is given stands in.
+  const opened = path.join(tmp, 'opened');
+  fs.writeFileSync(path.join(tmp, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$1" > '${opened}.part'\nmv '${opened}.part' '${opened}'\n`, { mode: 0o755 });
   const port = await freePort();
   const child = spawn(ZERAN_BIN, ['--listen', `127.0.0.1:${port}`], {
     env: { ...process.env, PATH: `${tmp}:${process.env.PATH}`, TERM: 'dumb' },
@@ -84,6 +86,16 @@ export async function startServer() {
     token,
     pageKey,
     url: `${origin}/?token=${token}`,
+    // The one-time link the browser was started with.
+    async openerUrl() {
+      const deadline = Date.now() + 10000;
+      while (!fs.existsSync(opened)) {
+        if (Date.now() > deadline) throw new Error('the opener was never started');
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      return fs.readFileSync(opened, 'utf8');
+    },
+    running: () => child.exitCode === null && child.signalCode === null,
     async stop() {
       child.kill('SIGTERM');
       await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));

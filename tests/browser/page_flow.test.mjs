@@ -136,6 +136,23 @@ describe('generating', () => {
     });
   });
 
+  it('shows the server\'s warning with the phrase of a guessable secret, and drops it on clearing', async () => {
+    const warning = '⚠️ This secret could be guessed in under a second by a well-equipped attacker '
+      + '(bip39 mode). A longer secret of unrelated words is much stronger.';
+    await withPage({}, async (page) => {
+      await generate(page, { secret: 'password1', bip39: true, count: 12 });
+      assert.ok(await page.isVisible('#secretWarning'));
+      assert.equal(await text(page, '#secretWarning'), warning);
+      assert.equal((await shownWords(page)).length, 3);  // the phrase is shown all the same
+      await page.click('#doneBtn');
+      assert.equal(await page.isVisible('#secretWarning'), false);
+      assert.equal(await text(page, '#secretWarning'), '');
+
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.equal(await page.isVisible('#secretWarning'), false);
+    });
+  });
+
   it('clears the phrase on Back & clear and on a mode switch, and Escape at home keeps the fields', async () => {
     await withPage({}, async (page) => {
       await generate(page, { secret: SECRET, passphrase: 'extra', bip39: true, count: 12 });
@@ -160,13 +177,15 @@ describe('generating', () => {
 
 describe('failures', () => {
   // Each case: what to type or how the call goes wrong, and the status shown.
-  // The replies the test makes up carry the server's MAC, as the server's own do.
+  // The replies the test makes up carry the server's MAC, as the server's own
+  // do: the server is there, so what was typed stays.
   const cases = [
     { name: 'a secret under 8 characters after trimming', secret: '   abc1234   ', expect: '⚠ Secret must be 8+ characters', sent: false },
     { name: 'a reply with success false', secret: '12345678', expect: '✕ secret cannot be numbers only - please include letters or symbols', sent: true },
     { name: 'a failure without an error text', secret: SECRET, reply: { status: 200, body: '{"success":false}\n' }, expect: '✕ Error', sent: true },
-    { name: 'a network failure', secret: SECRET, abort: true, expect: '✕ Failed to fetch', sent: true },
-    { name: 'a reply that is not JSON', secret: SECRET, reply: { status: 405, body: 'Method not allowed\n' }, expect: /^✕ .*JSON/s, sent: true },
+    { name: 'a busy server', secret: SECRET, reply: { status: 503, body: '{"success":false,"error":"Server busy - try again shortly"}\n' }, expect: '✕ Server busy — try again in a moment', sent: true },
+    { name: 'a plain-text refusal', secret: SECRET, reply: { status: 405, body: 'Method not allowed\n' }, expect: '✕ Method not allowed', sent: true },
+    { name: 'a reply that is not JSON', secret: SECRET, reply: { status: 200, body: 'Method not allowed\n' }, expect: /^✕ .*JSON/s, sent: true },
   ];
   for (const c of cases) {
     it(`shows an error status for ${c.name}`, async () => {
@@ -175,16 +194,17 @@ describe('failures', () => {
         let calls = 0;
         await page.route('**/api/generate', (route) => {
           calls += 1;
-          if (c.abort) return route.abort('failed');
           if (c.reply) return fulfilSigned(route, server, c.reply);
           return route.continue();
         });
         await page.fill('#secret', c.secret);
+        await page.fill('#passphrase', 'kept');
         await page.press('#secret', 'Enter');
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
         const shown = await text(page, '#homeStatus');
         if (c.expect instanceof RegExp) assert.match(shown, c.expect); else assert.equal(shown, c.expect);
         assert.equal(calls, c.sent ? 1 : 0);
+        assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], [c.secret, 'kept']);
         assert.equal(await text(page, '#generateBtn'), 'Generate Mnemonic');
         assert.equal(await page.isDisabled('#generateBtn'), false);
         assert.ok(await page.isVisible('#homeView'));
@@ -198,9 +218,13 @@ describe('failures', () => {
   }
 
   // A reply the page cannot authenticate did not come from the server that
-  // served it: whatever it says, the page shows no phrase and says how to go
+  // served it, and no reply at all means the server is gone: whatever it
+  // says, the page shows no phrase, drops what was typed and says how to go
   // on. When the proof fails, the secret is never sent at all.
   const unproven = [
+    { name: 'the phrase call cannot reach the server', generate: (route) => route.abort('failed'), generateCalls: 1 },
+    { name: 'busy comes without a MAC', generate: (route) => route.fulfill({ status: 503, contentType: 'application/json', body: '{"success":false,"error":"Server busy - try again shortly"}\n' }), generateCalls: 1 },
+    { name: 'no answer comes within 90 seconds', generate: () => {}, hang: true, generateCalls: 1 },
     { name: 'the proof cannot reach the server', proof: (route) => route.abort('failed'), generateCalls: 0 },
     { name: 'the proof comes back without a MAC', proof: (route) => route.fulfill({ status: 200, body: '' }), generateCalls: 0 },
     { name: 'the proof is refused', proof: (route) => route.fulfill({ status: 401, contentType: 'application/json', body: '{"success":false,"error":"Unauthorized"}\n' }), generateCalls: 0 },
@@ -231,6 +255,18 @@ describe('failures', () => {
         await page.fill('#secret', SECRET);
         await page.fill('#passphrase', 'extra');
         await page.click('#generateBtn');
+        if (c.hang) {
+          await page.waitForFunction(() => document.getElementById('generateBtn').disabled);
+          const deadline = Date.now() + 10000;
+          while (calls.generate === 0) {
+            assert.ok(Date.now() < deadline, 'the phrase call was never made');
+            await new Promise((r) => setTimeout(r, 20));
+          }
+          await page.clock.runFor(89000);
+          assert.equal(await text(page, '#homeStatus'), '');
+          assert.equal(await page.inputValue('#secret'), SECRET);
+          await page.clock.runFor(1000);
+        }
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
         assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
         assert.deepEqual(calls, { proof: 1, generate: c.generateCalls });
@@ -250,12 +286,12 @@ describe('failures', () => {
     await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
       await page.click('#generateBtn');
       await page.clock.runFor(3000);
-      await page.route('**/api/generate', (route) => route.abort('failed'));
+      await page.route('**/api/generate', (route) => fulfilSigned(route, server, { status: 503, body: '' }));
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
-      await page.waitForFunction(() => document.getElementById('homeStatus').textContent === '✕ Failed to fetch');
+      await page.waitForFunction(() => document.getElementById('homeStatus').textContent.includes('busy'));
       await page.clock.runFor(3000);  // the first status's time is up, but the text changed
-      assert.equal(await text(page, '#homeStatus'), '✕ Failed to fetch');
+      assert.equal(await text(page, '#homeStatus'), '✕ Server busy — try again in a moment');
     });
   });
 });

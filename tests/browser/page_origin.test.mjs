@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
@@ -148,6 +149,78 @@ describe('a program on the port after the server stops', () => {
   }
 });
 
+describe('the address', () => {
+  it('opens from the one-time link and keeps neither link nor token in the address', async () => {
+    const server = await startServer();
+    const { context, page, problems } = await openPage(browser);
+    try {
+      const link = await server.openerUrl();
+      assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/\?ticket=[0-9a-f]{64}$/);
+      assert.ok(!link.includes(server.token));
+      await page.goto(link, { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => location.search === '');
+      assert.equal(page.url(), `${server.origin}/`);
+      // The page works from memory.
+      const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+      // A reload sends neither: the browser is told the link has expired,
+      // and the server, which saw no second use of the link, keeps serving.
+      await page.reload({ waitUntil: 'domcontentloaded' });
+      assert.equal(await page.title(), 'ZERAN · This link has expired');
+      assert.ok((await fetch(`${server.origin}/health`)).ok);
+      assert.ok(server.running());
+      // The same for the token's address.
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => location.search === '');
+      assert.equal(page.url(), `${server.origin}/`);
+      assert.deepEqual(problems.filter((p) => !/401|Failed to load resource/.test(p)), []);
+    } finally {
+      await context.close();
+      await server.stop();
+    }
+  });
+});
+
+describe('a program on the port that never answers', () => {
+  it('counts as a stopped server after 90 seconds', async () => {
+    const server = await startServer();
+    const { context, page } = await openPage(browser);
+    const held = [];
+    let standIn;
+    try {
+      await page.clock.install();
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await server.stop();
+      standIn = net.createServer((socket) => held.push(socket));
+      await new Promise((resolve, reject) => {
+        standIn.once('error', reject);
+        standIn.listen(server.port, '127.0.0.1', resolve);
+      });
+      await page.fill('#secret', LATE_SECRET);
+      await page.click('#generateBtn');
+      const deadline = Date.now() + 10000;
+      while (held.length === 0) {
+        assert.ok(Date.now() < deadline, 'the page never called');
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      await page.clock.runFor(89000);
+      assert.equal(await text(page, '#homeStatus'), '');
+      assert.equal(await text(page, '#generateBtn'), 'Deriving…');
+      await page.clock.runFor(1000);
+      await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+      assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+      assert.equal(await page.inputValue('#secret'), '');
+      assert.equal(await page.isDisabled('#generateBtn'), false);
+    } finally {
+      await context.close();
+      for (const socket of held) socket.destroy();
+      await new Promise((r) => (standIn ? standIn.close(r) : r()));
+      await server.stop();
+    }
+  });
+});
+
 describe('requests and fonts', () => {
   let server;
   before(async () => {
@@ -244,7 +317,7 @@ describe('requests and fonts', () => {
         sent += 1;
         return route.continue();
       });
-      await page.reload({ waitUntil: 'domcontentloaded' });
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');

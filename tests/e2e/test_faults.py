@@ -82,6 +82,34 @@ class StreamTests(unittest.TestCase):
         self.assertGreaterEqual(proc.wait(30), 0, "ended by a signal")
         proc.stderr.close()
 
+    def test_output_that_cannot_be_written_is_a_failure(self):
+        # A full device fails the command with one line on standard error
+        # (when that can be written); a reader that went away does not.
+        bip39 = ["-m", "bip39", "-w", "12", "derive"]
+        no_space = "❌ Cannot write output: no space left on device\n"
+        cases = [
+            (bip39, "full", "pipe", 1, no_space),
+            (["help"], "full", "pipe", 1, no_space),
+            (["--bogus"], "full", "pipe", 1,
+             "flag provided but not defined: -bogus\n" + no_space),
+            (["help"], "full", "full", 1, ""),
+            (["help"], "closed pipe", "pipe", 0, ""),
+            (bip39, "closed pipe", "pipe", 0, ""),
+        ]
+        for args, stdout, stderr, status, said in cases:
+            with self.subTest(args=args, stdout=stdout, stderr=stderr):
+                with open("/dev/full", "wb") as full:
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    targets = {"full": full, "closed pipe": write_end, "pipe": subprocess.PIPE}
+                    proc = subprocess.run([BIN, *args], input=(SECRET + "\n\n").encode(),
+                                          stdout=targets[stdout], stderr=targets[stderr],
+                                          timeout=60)
+                    os.close(write_end)
+                self.assertEqual(proc.returncode, status)
+                if stderr == "pipe":
+                    self.assertEqual(proc.stderr.decode(), said)
+
     def test_output_closed(self):
         for args in (["help"], ["-m", "bip39", "-w", "12", "derive"]):
             with self.subTest(args):

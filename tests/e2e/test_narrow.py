@@ -3,6 +3,8 @@ of 40 or 60 columns, its output rendered by a terminal emulator (pyte) that
 notes every line it had to wrap."""
 import os
 import re
+import signal
+import socket
 import subprocess
 import tempfile
 import termios
@@ -15,7 +17,7 @@ from pyte import modes
 from wcwidth import wcwidth
 
 # The binaries, secrets and known answers the terminal suite already uses.
-from test_terminal import _CASES, BIN, FAST_CLOCK_BIN, SECRET, TREZOR_SECRET
+from test_terminal import _CASES, BIN, FAST_CLOCK_BIN, SECRET, TREZOR_SECRET, known_phrase
 
 FAKE_VALIDATE_BIN = os.environ["ZERAN_FAKE_VALIDATE_BIN"]
 
@@ -236,6 +238,215 @@ class ResizeTests(unittest.TestCase):
             self.assertEqual(terminal.close(), 0)
 
 
+# Words of the display's own texts on a batch screen: a phrase word that is
+# one of them may stand there without being shown in clear.
+DISPLAY_WORDS = set("""your mnemonic words mode zeran bip39 batch press enter for next final
+clear and exit auto in seconds if idle to now shown not yet word""".split())
+ZERAN_PHRASE = known_phrase("derive_zeran", SECRET).split()
+
+
+def steps_through_batches(test, terminal, batches, phrase=None):
+    """Checks every batch as the screen shows it and presses Enter; returns
+    the words shown in clear, by number."""
+    seen = {}
+    for batch in range(1, batches + 1):
+        seen.update(test.check_short_screen(terminal, batch, batches, phrase, seen))
+        terminal.child.sendline("")
+    end_of(terminal)
+    return seen
+
+
+class ShortScreenTests(unittest.TestCase):
+    """Screens shorter than the whole grid (a phone held upright, or with its
+    keyboard up): every batch shows its title, each of its words with its
+    number, the prompt and the countdown at once, and no other word."""
+
+    def check_short_screen(self, terminal, batch, batches, phrase, seen):
+        terminal.wait_for(lambda: f"Batch {batch}/{batches}" in terminal.text()
+                          and "Auto-exit in" in terminal.text(), f"batch {batch}")
+        text = terminal.text()
+        count = len(phrase) if phrase else 3 * batches
+        first, last = 3 * (batch - 1), min(3 * batch, count)
+        self.assertIn("🔐 YOUR MNEMONIC", text)
+        self.assertIn("Final batch" if batch == batches else "Press ENTER for next 3 words", text)
+        clear = [(n, word) for row in terminal.grid() for n, word in row if word.isalpha()]
+        self.assertEqual([n for n, _ in clear], list(range(first + 1, last + 1)), text)
+        for n, _ in clear:
+            self.assertEqual(len(re.findall(rf"(?<!\d){n}\. ", text)), 1, text)
+        words = [word for _, word in clear]
+        if phrase:
+            self.assertEqual(words, phrase[first:last])
+        # Words of other batches appear nowhere (those the display's own
+        # texts hold aside).
+        others = set((phrase or []) + list(seen.values())) - set(words) - DISPLAY_WORDS
+        for word in others:
+            self.assertNotRegex(text, rf"\b{word}\b", text)
+        for word in set(words) - DISPLAY_WORDS:
+            self.assertEqual(len(re.findall(rf"\b{word}\b", text)), words.count(word), text)
+        self.assertEqual(terminal.screen.wraps, 0, text)
+        return dict(clear)
+
+    def test_every_batch_fits_the_screen(self):
+        bip39 = (["--mode", "bip39", "--words", "12", "derive"], BIP39_PHRASES[(SECRET, "", 12)])
+        zeran = (["derive"], ZERAN_PHRASE)
+        for (args, phrase), (columns, lines) in [
+                (bip39, (40, 12)), (bip39, (40, 30)), (bip39, (60, 20)),
+                (zeran, (40, 12)), (zeran, (40, 30)), (zeran, (60, 20))]:
+            with self.subTest(words=len(phrase), columns=columns, lines=lines):
+                terminal = Terminal(args, columns, lines)
+                try:
+                    terminal.answer_secret()
+                    steps_through_batches(self, terminal, len(phrase) // 3, phrase)
+                finally:
+                    self.assertEqual(terminal.close(), 0)
+
+    def test_ninety_nine_words_on_a_desktop_terminal(self):
+        terminal = Terminal(["--words", "99", "derive"], 80, 24)
+        try:
+            terminal.answer_secret()
+            seen = steps_through_batches(self, terminal, 33)
+            self.assertEqual(sorted(seen), list(range(1, 100)))
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+    def test_the_keyboard_coming_up_redraws_the_batch(self):
+        phrase = BIP39_PHRASES[(SECRET, "", 12)]
+        terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 30)
+        try:
+            terminal.answer_secret()
+            terminal.wait_for(lambda: len(terminal.grid()) == 12, "the whole grid")
+            terminal.resize(40, 12)
+            terminal.wait_for(lambda: len(terminal.grid()) == 3, "the batch alone", timeout=5)
+            self.check_short_screen(terminal, 1, 4, phrase, {})
+            self.assertIn("words 4-12 (not shown yet)", terminal.text())
+            terminal.child.sendline("")
+            self.check_short_screen(terminal, 2, 4, phrase, {})
+            self.assertIn("words 1-3 (shown)", terminal.text())
+            for _ in range(3):
+                terminal.child.sendline("")
+            end_of(terminal)
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+
+def lflag(terminal):
+    return termios.tcgetattr(terminal.child.child_fd)[3]
+
+
+class DisplayEdgeTests(unittest.TestCase):
+    """What the display says and does at its edges: the end by time-out, keys
+    typed while it waits, and colour turned off by the user."""
+
+    def test_a_time_out_says_which_words_were_not_shown(self):
+        terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
+                            binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "50"})
+        try:
+            terminal.answer_secret()
+            end_of(terminal)
+            said = " ".join(terminal.text().split())
+            self.assertIn("⏱ The display timed out after batch 1 of 4: words 4-12 were not "
+                          "shown. Run the command again to see them.", said)
+            raw = terminal.raw.decode()
+            self.assertLess(raw.rindex("\x1b[?1049l"), raw.index("The display timed out"))
+            self.assertLess(raw.index("The display timed out"), raw.index("Done. Memory zeroed"))
+        finally:
+            self.assertEqual(terminal.close(), 0)
+
+    def test_keys_are_not_echoed_and_echo_comes_back_on_every_way_out(self):
+        def enter(terminal):
+            for batch in range(2, 5):
+                terminal.child.sendline("")
+                terminal.wait_for_text(f"Batch {batch}/4")
+            terminal.child.sendline("")
+
+        def time_out(terminal):
+            pass
+
+        def ctrl_c(terminal):
+            terminal.child.sendintr()
+
+        def sigterm(terminal):
+            terminal.child.kill(signal.SIGTERM)
+
+        for way_out, status in ((enter, 0), (time_out, 0), (ctrl_c, 1), (sigterm, 1)):
+            with self.subTest(way_out.__name__):
+                terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
+                                    binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "300"})
+                try:
+                    terminal.answer_secret()
+                    terminal.wait_for_text("Auto-exit in 18")
+                    self.assertFalse(lflag(terminal) & termios.ECHO)
+                    terminal.child.send("typedkeys")
+                    # A tick later the terminal has long shown any echo.
+                    terminal.wait_for_text("Auto-exit in 16")
+                    self.assertNotIn("typedkeys", terminal.text())
+                    way_out(terminal)
+                    end_of(terminal)
+                    self.assertNotIn(b"typedkeys", terminal.raw)
+                    self.assertTrue(lflag(terminal) & termios.ECHO)
+                    self.assertTrue(lflag(terminal) & termios.ICANON)
+                finally:
+                    self.assertEqual(terminal.close(), status)
+
+    def test_no_color_means_no_escape_sequence_at_all(self):
+        for args, batches in ((["--mode", "bip39", "--words", "12", "derive"], 4), (["help"], 0)):
+            with self.subTest(args):
+                terminal = Terminal(args, 40, 12, env={"NO_COLOR": "1"})
+                try:
+                    if batches:
+                        terminal.answer_secret()
+                    for batch in range(1, batches + 1):
+                        terminal.wait_for(lambda: f"Batch {batch}/{batches}" in terminal.text()
+                                          and "Auto-exit in" in terminal.text(), f"batch {batch}")
+                        terminal.child.sendline("")
+                    end_of(terminal)
+                    self.assertNotIn(b"\x1b", terminal.raw)
+                finally:
+                    self.assertEqual(terminal.close(), 0)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ScreenEdgeTests(unittest.TestCase):
+    """Usage errors and the web banner as a terminal shows them."""
+
+    def test_a_usage_error_leaves_its_reason_on_the_screen(self):
+        for args, reason, status in (
+                (["--bogus"], "flag provided but not defined: -bogus", 2),
+                (["frobnicate"], "❌ Unknown command: frobnicate", 1)):
+            with self.subTest(args):
+                terminal = Terminal(args, 80, 24)
+                try:
+                    end_of(terminal)
+                    rows = [row for row in terminal.screen.rows() if row]
+                    self.assertEqual(rows[-1], reason, terminal.text())
+                    self.assertIn("Examples:", rows)  # the usage text came first
+                finally:
+                    self.assertEqual(terminal.close(), status)
+
+    def test_web_banner_on_a_phone(self):
+        port = free_port()
+        with tempfile.TemporaryDirectory() as no_programs:  # no browser to start
+            terminal = Terminal(["--listen", f"127.0.0.1:{port}"], 40, 30,
+                                env={"PATH": no_programs})
+            try:
+                terminal.wait_for_text("Press Ctrl+C")
+                rows = terminal.screen.rows()
+                self.assertIn("─" * 40, rows)
+                self.assertFalse(any("─" * 41 in row for row in rows), terminal.text())
+                # The terminal wraps the URL, but it is one line of its own.
+                shown = terminal.raw.decode().replace("\r\n", "\n")
+                self.assertRegex(shown, rf"\n\nhttp://127\.0\.0\.1:{port}/\?token=[0-9a-f]{{64}}\n")
+                self.assertNotRegex(shown, r"• http://")
+            finally:
+                terminal.child.kill(signal.SIGTERM)
+                terminal.close()
+
+
 def without_countdown(raw):
     return COUNTDOWN.sub("", raw.decode())
 
@@ -283,6 +494,29 @@ class WideTerminalTests(unittest.TestCase):
 
 
 PROGRESS = re.compile(r"\r   Deriving test phrases: (\d+)/100")
+
+
+class VerifyEraseTests(unittest.TestCase):
+    """verify erases the typed phrase once it is read, however many rows its
+    echo took and wherever on the screen it stood; the verdict stays."""
+
+    def test_no_typed_word_stays_on_a_small_screen(self):
+        phrase = next(c["expect"] for c in _CASES if c["fn"] == "derive_zeran"
+                      and c["args"]["secret"] == SECRET and c["args"]["n"] == 27
+                      and not c["args"].get("passphrase") and not c["args"].get("r")
+                      and c["args"].get("derivation_salt") is None)
+        # NO_COLOR turns colour off, not the erasing.
+        for columns, lines, env in ((40, 12, None), (60, 30, None), (40, 24, {"NO_COLOR": "1"})):
+            with self.subTest(columns=columns, lines=lines, env=env):
+                terminal = Terminal(["verify"], columns, lines, env=env)
+                terminal.wait_for_text("Enter mnemonic to verify:")
+                terminal.child.sendline(phrase)
+                end_of(terminal)
+                screen = terminal.text()
+                self.assertIn("Valid mnemonic!", screen)
+                self.assertIn("run zeran check", screen)
+                for word in set(phrase.split()):
+                    self.assertNotRegex(screen, rf"\b{word}\b")
 
 
 class ValidateProgressTests(unittest.TestCase):

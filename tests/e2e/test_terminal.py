@@ -1,5 +1,6 @@
 """The terminal commands driven as a user drives them: the real binary in a
 pseudo-terminal (pexpect), or behind pipes and files."""
+import hashlib
 import io
 import json
 import os
@@ -8,6 +9,7 @@ import signal
 import subprocess
 import termios
 import time
+import unicodedata
 import unittest
 
 import pexpect
@@ -117,6 +119,7 @@ Usage:
 Commands:
   generate    Generate new mnemonic
   derive      Derive mnemonic from Master Secret
+  check       Compare a written-down mnemonic with the Master Secret
   verify      Verify mnemonic is valid
   validate    Run statistical validation tests
   help        Show this help message
@@ -141,6 +144,7 @@ Examples:
   zeran generate                          # ZERAN mode (27 words)
   zeran --mode bip39 generate             # BIP39 mode (24 words)
   zeran --stretch 10 generate             # ZERAN with extra stretching
+  zeran check                             # Test a written copy (27 words)
   zeran validate                          # Test word distribution
   zeran --web                             # Web server (localhost only)
   zeran --web external                    # Web server (external access)
@@ -222,6 +226,11 @@ class EntryTests(unittest.TestCase):
                 self.assertEqual(out, message)
                 self.assertEqual(code, 1)
 
+    def test_version(self):
+        for option in ("--version", "-version"):
+            with self.subTest(option):
+                self.assertEqual(self.run_zeran(option, "generate"), ("zeran 1.4.9\n", "", 0))
+
     def test_mode_is_checked_only_for_generate_and_derive(self):
         out, _, _ = self.run_zeran("-m", "nonsense", "help")
         self.assertEqual(out, USAGE)
@@ -291,7 +300,9 @@ class PromptTests(unittest.TestCase):
         self.assertTrue(plain(out).endswith(
             "✅ Done. Memory zeroed.\n\x1b[0m"
             "\x1b[38;5;51m💡 Remember: Your Master Secret is your backup.\n\x1b[0m"
-            "\x1b[38;5;196m⚠️  You used a passphrase - you MUST remember it!\n\x1b[0m"))
+            "\x1b[38;5;196m⚠️  You used a passphrase - you MUST remember it!\n\x1b[0m"
+            "\x1b[38;5;51m📝 Once it is written down, run zeran check with the same options to"
+            " test your copy.\n\x1b[0m"))
 
     def test_typed_secret_is_normalised_but_not_trimmed(self):
         expected = known_phrase("derive_bip39", SECRET, n=12)
@@ -390,6 +401,7 @@ class DisplayTests(unittest.TestCase):
                          [str(n) for n in range(18, 0, -1)])
         self.assertIn("Auto-exit for security", final)
         self.assertIn("✅ Done. Memory zeroed.", final)
+        self.assertNotIn("timed out", final)  # every word was shown
 
     def test_colour_off_writes_no_sequences_but_the_countdown(self):
         for term in ("dumb", "", None):
@@ -521,6 +533,25 @@ class PipeTests(unittest.TestCase):
                 self.assertEqual(shown_phrase(out), phrase)
                 self.assertEqual("Optional passphrase" in out, asked)
 
+    def test_a_passphrase_argument_draws_one_warning(self):
+        warning = ("⚠️  A passphrase on the command line can be seen by other programs and "
+                   "stays in the shell history: leave it out to be asked for it.\n")
+        bip39 = ["-m", "bip39", "-w", "12"]
+        cases = [
+            ([*bip39, "generate", "TREZOR"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "--passphrase", "TREZOR", "derive"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "-p", "TREZOR", "generate"], f"{TREZOR_SECRET}\n", warning),
+            ([*bip39, "derive"], f"{TREZOR_SECRET}\nTREZOR\n", ""),  # typed
+        ]
+        for args, stdin, said in cases:
+            with self.subTest(args=args):
+                proc = subprocess.run([BIN, *args], input=stdin.encode(), capture_output=True,
+                                      timeout=60)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(proc.stderr.decode(), said)
+                self.assertEqual(shown_phrase(proc.stdout.decode()),
+                                 known_phrase("derive_bip39", TREZOR_SECRET, "TREZOR", n=12))
+
     def test_empty_input_is_a_too_short_secret(self):
         out, status = run_piped(["derive"], "")
         self.assertEqual(status, 1)
@@ -528,6 +559,152 @@ class PipeTests(unittest.TestCase):
                               "🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]\n" + "═" * 60 + "\n\n\n"
                               "🔑 Enter Master Secret: \n"
                               "❌ secret must be at least 8 characters\n")
+
+
+WEAK_SECRET = "password1"
+YELLOW = "\x1b[38;5;226m"
+RED = "\x1b[38;5;196m"
+RESET = "\x1b[0m"
+
+
+def strength_warning(when, mode):
+    return (f"⚠️  This secret could be guessed in {when} by a well-equipped attacker ({mode} mode)."
+            " A longer secret of unrelated words is much stronger.")
+
+
+def bip39_phrase(secret, n=12):
+    """The bip39-mode phrase computed here, independently of the program:
+    the BIP39 seed of the secret as a "mnemonic sentence", its first bytes as
+    entropy, the standard checksum and word mapping."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
+              encoding="utf-8") as f:
+        words = f.read().split("\n")
+    size = n * 4 // 3
+    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
+                                  b"mnemonic", 2048)[:size]
+    bits = int.from_bytes(entropy, "big") << (n // 3)
+    bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
+    return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
+
+
+class StrengthWarningTests(unittest.TestCase):
+    """A guessable secret is named after the passphrase is read and before
+    the derivation, in both modes; the phrase is derived all the same. A
+    strong secret adds nothing."""
+
+    def test_warning_at_its_place_in_each_mode(self):
+        cases = [
+            # bip39: derived and shown as ever
+            (["-m", "bip39", "-w", "12", "derive"], "bip39",
+             f"{YELLOW}{strength_warning('under a second', 'bip39')}\n{RESET}\n\x1b[?1049h"),
+            # zeran: a count the engine refuses at once, so that no 256 MiB
+            # derivation is needed to see where the warning stands
+            (["-w", "5000", "derive"], "zeran",
+             f"{YELLOW}{strength_warning('under a second', 'zeran')}\n{RESET}\n"
+             "\x1b[38;5;46m🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...\x1b[0m"
+             f"{RED}❌ Failed to derive mnemonic: "),
+        ]
+        for args, mode, after_passphrase in cases:
+            with self.subTest(mode=mode):
+                child = spawn(args)
+                answer_secret(child, WEAK_SECRET)
+                if mode == "bip39":
+                    step_through(child, 4)
+                out, status, _ = finish(child)
+                out = plain(out)
+                self.assertEqual(status, 0 if mode == "bip39" else 1)
+                self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + after_passphrase, out)
+                self.assertEqual(out.count("could be guessed"), 1)
+                if mode == "bip39":
+                    self.assertEqual(shown_phrase(out), bip39_phrase(WEAK_SECRET))
+
+    def test_passphrase_counts_and_strong_secrets_add_nothing(self):
+        cases = [
+            (f"{SECRET}\n\n", False),
+            (f"{WEAK_SECRET}\nx7#Kp2!vQ9zL@m4R\n", False),  # a strong passphrase
+            (f"{WEAK_SECRET}\n\n", True),
+        ]
+        for stdin, warned in cases:
+            with self.subTest(stdin=stdin):
+                out, status = run_piped(["-m", "bip39", "-w", "12", "derive"], stdin)
+                self.assertEqual(status, 0)
+                self.assertEqual("could be guessed" in out, warned)
+                self.assertNotIn("⚠️  This", out.replace(
+                    strength_warning("under a second", "bip39") + "\n\n", ""))
+
+
+class CheckTests(unittest.TestCase):
+    """check: the prompts of derive, the written copy read without echo,
+    and an answer that names word numbers only."""
+
+    PHRASE = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.PHRASE = known_phrase("derive_bip39", SECRET, n=12).split()
+
+    def check_piped(self, copy, args=("-m", "bip39", "-w", "12")):
+        out, status = run_piped([*args, "check"], f"{SECRET}\n\n{copy}\n")
+        tail = out[out.index("   Phrase: \n"):]
+        return tail, status, out
+
+    def test_answers_through_a_pipe(self):
+        words = self.PHRASE
+        swapped = words[:3] + [words[4], words[3]] + words[5:]
+        wrong = words[:6] + ["zoo" if words[6] != "zoo" else "abandon"] + words[7:]
+        cases = [
+            ("match", " ".join(words).upper(), 0, "✅ The copy matches: all 12 words are right.\n"),
+            ("one wrong word", " ".join(wrong), 1, "❌ Word 7 differs from the phrase.\n"),
+            ("two swapped words", " ".join(swapped), 1,
+             "❌ Words 4 and 5 differ from the phrase.\n   Words 4 and 5 are swapped.\n"),
+            ("a missing word", " ".join(words[:2] + words[3:]), 1,
+             "❌ The copy has 11 words, the phrase 12: 1 word missing.\n"
+             "   Word 3 of the phrase is missing from the copy.\n"),
+        ]
+        for name, copy, status, verdict in cases:
+            with self.subTest(name):
+                tail, got, out = self.check_piped(copy)
+                self.assertEqual(got, status, out)
+                self.assertEqual(tail, "   Phrase: \n\n" + verdict)
+                self.assertIn("🔍 CHECK A WRITTEN MNEMONIC [Mode: BIP39]", out)
+                self.assertNotIn("\x1b", out)
+
+    def test_wrong_mode_or_length(self):
+        copy = " ".join(known_phrase("derive_bip39", SECRET, n=24).split())
+        cases = [
+            # a 24-word phrase checked as 12 words, then as the zeran default
+            (["-m", "bip39", "-w", "12"],
+             "❌ The copy has 24 words, the phrase 12: 12 words too many.\n"
+             "   If you wrote down a phrase of 24 words, check it with --words 24.\n"),
+            (["-w", "5000"], None),  # the engine's refusal, before any comparison
+            (["-m", "bip39"], "✅ The copy matches: all 24 words are right.\n"),
+        ]
+        for args, verdict in cases:
+            with self.subTest(args=args):
+                out, status = run_piped([*args, "check"], f"{SECRET}\n\n{copy}\n")
+                if verdict is None:
+                    self.assertEqual(status, 1)
+                    self.assertIn("❌ Failed to derive mnemonic: ", out)
+                    continue
+                self.assertEqual(status, 0 if verdict.startswith("✅") else 1)
+                self.assertTrue(out.endswith("   Phrase: \n\n" + verdict), out)
+
+    def test_typed_copy_leaves_no_word_on_screen(self):
+        words = self.PHRASE
+        copy = " ".join(words[:5] + [words[6], words[5]] + words[7:])
+        child = spawn(["-m", "bip39", "-w", "12", "check"])
+        answer_secret(child, SECRET)
+        child.expect_exact("   Phrase: ")
+        wait_for_echo_off(child)
+        child.sendline(copy)
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        self.assertTrue(lflag & termios.ECHO)
+        self.assertIn(f"{RED}❌ Words 6 and 7 differ from the phrase.{RESET}\n"
+                      "   Words 6 and 7 are swapped.\n", plain(out))
+        for word in set(words):
+            self.assertNotIn(word, out)
+        self.assertNotIn("\x1b[?1049h", out)  # no display at all
 
 
 class ZeranPhraseTests(unittest.TestCase):
@@ -573,6 +750,15 @@ class ZeranPhraseTests(unittest.TestCase):
         self.assertIn("(Argon2id + HKDF)...\x1b[0m\x1b[38;5;226m   Extra stretching factor: 5\n",
                       plain(out))
         self.assertEqual(shown_phrase(out), known_phrase("derive_zeran", SECRET, r=5))
+
+    def test_check_a_zeran_copy(self):
+        words = known_phrase("derive_zeran", SECRET).split()
+        words[26] = "zoo" if words[26] != "zoo" else "abandon"
+        out, status = run_piped(["check"], f"{SECRET}\n\n{' '.join(words)}\n")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.endswith(
+            "🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...\n"
+            "❌ Word 27 differs from the phrase.\n"), out)
 
     def test_custom_salt_reaches_the_engine(self):
         out, status = run_piped(["--custom-salt", "MY-CUSTOM-SALT-2024", "derive"], f"{SECRET}\n\n")

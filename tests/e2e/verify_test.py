@@ -27,9 +27,15 @@ LIST_WORDS = DERIVED.split()
 HEAD = "\n🔍 VERIFY MNEMONIC\n" + "═" * 60 + "\n\n📝 Enter mnemonic to verify: "
 
 
+# After every verdict on a zeran-length phrase.
+NO_CHECKSUM = ("💡 A ZERAN phrase has no checksum: this only checks that each word is in the "
+               "list. To compare a written copy with your secret, run zeran check.\n")
+
+
 def valid(count, mode):
     return (f"\n📋 Detected mode: {mode}\n\n✅ Valid mnemonic!\n"
-            f"   Word Count:  {count}\n   Mode:        {mode}\n")
+            f"   Word Count:  {count}\n   Mode:        {mode}\n"
+            + (NO_CHECKSUM if mode == "ZERAN" else ""))
 
 
 def with_words(replacements):
@@ -57,7 +63,16 @@ CASES = [
     ("mixed case", with_words({1: "Spike", 2: "SKETCH", 27: "sAy"}) + "\n", valid(27, "ZERAN"), 0),
     ("no line feed at the end", DERIVED, valid(27, "ZERAN"), 0),
     ("unknown words 2 and 5 of 27", with_words({2: "Sketchy", 5: "SKIX"}) + "\n",
-     "\n📋 Detected mode: ZERAN\n❌ Invalid words: 2:Sketchy, 5:SKIX\n", 1),
+     "\n📋 Detected mode: ZERAN\n❌ Invalid words: 2:Sketchy, 5:SKIX\n"
+     "   2:Sketchy - did you mean sketch?\n   5:SKIX - did you mean six, ski or skin?\n"
+     + NO_CHECKSUM, 1),
+    # The suggestions: a letter left out, two letters swapped, four letters
+    # that name a word, a letter wrong, and nothing close (no line).
+    ("suggestions", "abandn abnadon abou abandon abandon qqqqqq abandon abandon abandon "
+     "abandon abandon abandun\n",
+     "\n📋 Detected mode: BIP39\n❌ Invalid words: 1:abandn, 2:abnadon, 3:abou, 6:qqqqqq, "
+     "12:abandun\n   1:abandn - did you mean abandon?\n   2:abnadon - did you mean abandon?\n"
+     "   3:abou - did you mean about?\n   12:abandun - did you mean abandon?\n", 1),
     ("12 words, wrong checksum", "abandon " * 11 + "abandon\n",
      "\n📋 Detected mode: BIP39\n❌ Invalid BIP39 checksum\n", 1),
     ("12 words, right checksum", VALID_12 + "\n", valid(12, "BIP39"), 0),
@@ -66,7 +81,7 @@ CASES = [
      valid(12, "BIP39"), 0),
     ("24 words in upper case", VALID_24.upper() + "\n", valid(24, "BIP39"), 0),
     ("24 words, unknown word before checksum", "abandon " * 23 + "artx\n",
-     "\n📋 Detected mode: BIP39\n❌ Invalid words: 24:artx\n", 1),
+     "\n📋 Detected mode: BIP39\n❌ Invalid words: 24:artx\n   24:artx - did you mean art?\n", 1),
 ]
 
 
@@ -98,11 +113,17 @@ PTY_CASES = [
      "   Word Count:  24\n   Mode:        BIP39\n", 0),
     ("unknown words", with_words({2: "Sketchy", 5: "SKIX"}),
      f"\n{PURPLE}📋 Detected mode: ZERAN{RESET}\n"
-     f"{RED}❌ Invalid words: 2:Sketchy, 5:SKIX{RESET}\n", 1),
+     f"{RED}❌ Invalid words: 2:Sketchy, 5:SKIX{RESET}\n"
+     "   2:Sketchy - did you mean sketch?\n   5:SKIX - did you mean six, ski or skin?\n"
+     + NO_CHECKSUM, 1),
     ("wrong count", "abandon", f"{RED}❌ Invalid word count: 1{RESET}\n", 1),
     ("wrong checksum", "abandon " * 11 + "abandon",
      f"\n{PURPLE}📋 Detected mode: BIP39{RESET}\n{RED}❌ Invalid BIP39 checksum{RESET}\n", 1),
 ]
+
+
+ERASED = (f"\033[1A\r\033[J{BLUE}📝 Enter mnemonic to verify: {RESET}"
+          f"\033[38;5;244m(erased from the screen){RESET}\n")
 
 
 class VerifyInTerminal(unittest.TestCase):
@@ -122,7 +143,9 @@ class VerifyInTerminal(unittest.TestCase):
                 child.expect(pexpect.EOF)
                 child.close()
                 out = child.before.replace("\r\n", "\n")
-                self.assertEqual(out, line + "\n" + tail)  # the line is echoed as typed
+                # The line is echoed as typed, then erased: back up its one
+                # row, clear to the end of the screen, the prompt again.
+                self.assertEqual(out, line + "\n" + ERASED + tail)
                 self.assertEqual(child.exitstatus, status)
 
 

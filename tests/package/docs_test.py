@@ -12,9 +12,10 @@ MANPAGE = os.environ["ZERAN_MANPAGE"]
 COMPLETION = os.environ["ZERAN_COMPLETION"]
 
 OPTION = re.compile(r"(?<![\w-])--?[a-z][a-z-]*")
-# --help/-h is an option of the parser that the usage text lists as the
-# command "help" only; the manual and the completion name it as an option.
-HELP_OPTIONS = {"--help", "-h"}
+# Options of the parser that the usage text does not list as options:
+# --help/-h it lists as the command "help", --version not at all (the text is
+# fixed); the manual and the completion name them as options.
+HELP_OPTIONS = {"--help", "-h", "--version"}
 
 
 def usage_text():
@@ -134,7 +135,8 @@ class CompletionTest(unittest.TestCase):
             (("generate", ""), []),
             (("generate", "--m"), []),
             (("--mode", "bip39", "derive", ""), []),
-            (("--", ""), ["generate", "derive", "verify", "validate", "help"]),
+            (("--", ""), ["generate", "derive", "check", "verify", "validate", "help"]),
+            (("ch",), ["check"]),
             (("--", "verify", ""), []),
         ]
         for words, expected in cases:

@@ -70,6 +70,7 @@ std::string changed(const Options& o) {
   number("h", o.h, d.h);
   number("web", o.web, d.web);
   text("webMode", o.webMode, d.webMode);
+  number("version", o.version, d.version);
   out += "|";
   for (std::string_view arg : o.positional) out += " [" + std::string(arg) + "]";
   return out;
@@ -102,6 +103,8 @@ TEST(ParseOptions, ValuesAndStops) {
       {{"--custom-salt=a=b", "--custom-salt="}, "|"},
       // -h with a valid line after it parses
       {{"-h", "generate"}, "h=1 | [generate]"},
+      {{"-version"}, "version=1 |"},
+      {{"--version=false", "derive"}, "| [derive]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

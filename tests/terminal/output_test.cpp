@@ -34,6 +34,15 @@ TEST(DetectColor, TerminalAndTerm) {
   EXPECT_TRUE(detectColor(true, "Dumb"));
 }
 
+TEST(DetectColor, NoColorWhenSetAndNotEmpty) {
+  EXPECT_FALSE(detectColor(true, "xterm-256color", "1"));
+  EXPECT_FALSE(detectColor(true, "xterm-256color", "0"));  // any value counts
+  EXPECT_TRUE(detectColor(true, "xterm-256color", ""));
+  EXPECT_TRUE(detectColorForbidden("1"));
+  EXPECT_FALSE(detectColorForbidden(""));
+  EXPECT_FALSE(detectColorForbidden(nullptr));
+}
+
 TEST(AppendPadded, CountsCharactersNotBytes) {
   const struct {
     std::string_view text;

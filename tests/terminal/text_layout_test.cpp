@@ -62,6 +62,33 @@ TEST(FitLinesTest, BreaksOnlyWhatDoesNotFit) {
   for (const Case& c : cases) EXPECT_EQ(fitLines(c.text, c.width), c.fitted) << c.what;
 }
 
+TEST(RowsTakenTest, CountsWrappedRowsOfTheScreen) {
+  struct Case {
+    std::string_view text;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\n", 1},          // an empty line
+      {"one\ntwo\n", 2},  // the final newline starts no row
+      {"one\ntwo", 2},
+      {"1234567890", 1},                          // exactly the width
+      {"12345678901", 2},                         // one column over
+      {"\n\033[38;5;46m1234567890\033[0m\n", 2},  // colours take no room
+      {"🔐🔐🔐🔐🔐🔐", 2},                              // twelve columns of emoji
+  };
+  for (const Case& c : cases) EXPECT_EQ(rowsTaken(c.text, 10), c.rows) << c.text;
+}
+
+TEST(LinkLineTest, TheLinkIsNeverBroken) {
+  const std::string_view link = "http://127.0.0.1:9990/?token=0123456789abcdef";
+  const std::string listed = "      • " + std::string(link) + "\n";
+  EXPECT_EQ(linkLine("      • ", link, std::nullopt), listed);
+  EXPECT_EQ(linkLine("      • ", link, textColumns(listed)), listed);  // just fits
+  EXPECT_EQ(linkLine("      • ", link, textColumns(listed) - 1), "\n" + std::string(link) + "\n");
+  EXPECT_EQ(linkLine("      • ", link, 20), "\n" + std::string(link) + "\n");
+}
+
 TEST(LayoutWidthTest, NarrowFromTwentyToSeventyNineColumns) {
   EXPECT_EQ(layoutWidthFor(40), LayoutWidth(40));
   EXPECT_EQ(layoutWidthFor(79), LayoutWidth(79));

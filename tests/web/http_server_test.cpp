@@ -63,9 +63,9 @@ TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
   std::thread serving([&] { server.run(); });
 
   for (std::string_view path : {"/quick", "/slow", "/anything"}) {
-    const std::string reply =
-        roundTrip(listening->port, "GET " + std::string(path) +
-                                       " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    const std::string reply = roundTrip(
+        listening->port, "GET " + std::string(path) + " HTTP/1.1\r\nHost: localhost:" +
+                             std::to_string(listening->port) + "\r\nConnection: close\r\n\r\n");
     SCOPED_TRACE(path);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
   }

@@ -144,7 +144,9 @@ TEST(HandlePageProof, MacOfTheNonceForPostOnly) {
 
 TEST(PageRoutes, PublicFilesAndTheGuardedProof) {
   accessToken = std::string(64, 'c');
-  const std::vector<Route> routes = withPageRoutes({Route{"/first", nullptr, true, nullptr}});
+  const std::vector<Route> routes =
+      withPageRoutes({Route{"/first", nullptr, true, nullptr}},
+                     [](const HttpRequest& r) { return screenApiRequest(r); });
   ASSERT_EQ(routes.size(), publicFiles().size() + 2);
   EXPECT_EQ(routes.front().path, "/first");
 
@@ -163,7 +165,9 @@ TEST(PageRoutes, PublicFilesAndTheGuardedProof) {
     ASSERT_TRUE(opened.has_value());
     const auto bytes = (*opened)->readAll();
     ASSERT_TRUE(bytes.has_value());
-    const HttpReply reply = servePublicFile(file);
+    HttpRequest get;
+    get.method = "GET";
+    const HttpReply reply = servePublicFile(file, get);
     EXPECT_EQ(reply.status, 200u);
     EXPECT_EQ(reply.body.view(), std::string_view(bytes->data(), bytes->size()));
     EXPECT_EQ(headerOf(reply, "Content-Type"), std::string(file.contentType));
@@ -171,6 +175,18 @@ TEST(PageRoutes, PublicFilesAndTheGuardedProof) {
     if (file.contentType == "font/woff2") {
       EXPECT_TRUE(reply.body.view().starts_with("wOF2"));
     }
+  }
+
+  // GET and HEAD only; a refusal says which methods are served.
+  for (const char* method : {"HEAD", "POST", "PUT", "DELETE", "TRACE", "OPTIONS"}) {
+    SCOPED_TRACE(method);
+    HttpRequest request;
+    request.method = method;
+    const HttpReply reply = servePublicFile(publicFiles().front(), request);
+    const bool served = std::string_view(method) == "HEAD";
+    EXPECT_EQ(reply.status, served ? 200u : 405u);
+    EXPECT_EQ(headerOf(reply, "Allow"),
+              served ? std::nullopt : std::optional<std::string>("GET, HEAD"));
   }
 
   const Route& proof = routes.back();

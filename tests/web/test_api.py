@@ -3,6 +3,7 @@ generate cases here need no zeran derivation (those are in
 test_derivations)."""
 
 import json
+import os
 import socket
 import time
 import unittest
@@ -49,25 +50,28 @@ class ApiTest(unittest.TestCase):
 
     def test_token_guard(self):
         t = self.token
+        # accepted: on the page's address (GET /), and on the API, which takes
+        # the header only.
         cases = [
-            ("query", "?token=" + t, {}, True),
-            ("header only", "", {"X-Access-Token": t}, True),
-            ("header name in lower case", "", {"x-access-token": t}, True),
-            ("empty query, right header", "?token=", {"X-Access-Token": t}, True),
-            ("upper case", "?token=" + t.upper(), {}, False),
-            ("63 characters", "?token=" + t[:63], {}, False),
-            ("65 characters", "?token=" + t + "0", {}, False),
-            ("wrong query, right header", "?token=" + "0" * 64, {"X-Access-Token": t}, False),
-            ("no token", "", {}, False),
+            ("query", "?token=" + t, {}, (True, False)),
+            ("header only", "", {"X-Access-Token": t}, (True, True)),
+            ("header name in lower case", "", {"x-access-token": t}, (True, True)),
+            ("empty query, right header", "?token=", {"X-Access-Token": t}, (True, True)),
+            ("upper case", "?token=" + t.upper(), {}, (False, False)),
+            ("63 characters", "?token=" + t[:63], {}, (False, False)),
+            ("65 characters", "?token=" + t + "0", {}, (False, False)),
+            ("wrong query, right header", "?token=" + "0" * 64, {"X-Access-Token": t},
+             (False, True)),
+            ("no token", "", {}, (False, False)),
         ]
         body = json.dumps({"secret": "short", "mode": 1})
         for name, query, headers, accepted in cases:
             with self.subTest(name):
-                for method, path, data in (("GET", "/", None),
-                                           ("POST", "/api/generate", body)):
+                for method, path, data, ok in (("GET", "/", None, accepted[0]),
+                                               ("POST", "/api/generate", body, accepted[1])):
                     status, hdrs, got = self.server.request(method, path + query, body=data,
                                                             headers=headers)
-                    if accepted:
+                    if ok:
                         self.assertEqual(status, 200, (method, path))
                     else:
                         self.assertEqual((status, got), (401, UNAUTHORIZED), (method, path))
@@ -114,6 +118,7 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual((status, got), (200, want))
                 self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
                 self.assertCommonHeaders(headers)
+                self.assertNotIn("x-secret-warning", headers)
         with self.subTest("negative count"):
             status, _, got = self.server.generate({"secret": SECRET, "wordCount": -1})
             reply = json.loads(got)
@@ -126,13 +131,36 @@ class ApiTest(unittest.TestCase):
             self.assertTrue(json.loads(spaced_reply)["success"])
             self.assertNotEqual(spaced_reply, trimmed)
 
+    def test_weak_secret_warning_travels_beside_the_body(self):
+        warning = ("This secret could be guessed in under a second by a well-equipped attacker "
+                   "(bip39 mode). A longer secret of unrelated words is much stronger.")
+        cases = [
+            ("weak secret", {"secret": "password1", "mode": 1, "wordCount": 12}, warning),
+            ("weak secret, strong passphrase",
+             {"secret": "password1", "passphrase": "x7#Kp2!vQ9zL@m4R", "mode": 1,
+              "wordCount": 12}, None),
+            ("weak secret, refused count", {"secret": "password1", "mode": 1, "wordCount": 18},
+             None),
+        ]
+        for name, body, want in cases:
+            with self.subTest(name):
+                status, headers, got = self.server.generate(body)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("x-secret-warning"), want)
+                reply = json.loads(got)
+                if reply["success"]:
+                    # the body keeps its fixed form: nothing but the phrase
+                    self.assertEqual(got, success_reply(reply["result"]))
+                    self.assertEqual(len(reply["result"].split(" ")), 12)
+
     def test_generate_takes_post_only(self):
         for method in ("GET", "PUT", "DELETE"):
             with self.subTest(method):
                 status, headers, got = self.server.request(
-                    method, "/api/generate?token=" + self.token)
+                    method, "/api/generate", headers={"X-Access-Token": self.token})
                 self.assertEqual((status, got), (405, b"Method not allowed\n"))
                 self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
+                self.assertEqual(headers["allow"], "POST")
                 self.assertCommonHeaders(headers)
                 status, _, got = self.server.request(method, "/api/generate")
                 self.assertEqual((status, got), (401, UNAUTHORIZED))
@@ -153,7 +181,8 @@ class ApiTest(unittest.TestCase):
             with self.subTest(path):
                 status, _, got = self.server.request("GET", path)
                 self.assertEqual((status, got), (401, UNAUTHORIZED))
-                status, headers, page = self.server.request("POST", path + "?token=" + self.token)
+                status, headers, page = self.server.request("POST", path,
+                                                            headers={"X-Access-Token": self.token})
                 self.assertEqual(status, 200)
                 self.assertEqual(headers["content-type"], "text/html; charset=utf-8")
                 self.assertCommonHeaders(headers)
@@ -176,6 +205,82 @@ class ApiTest(unittest.TestCase):
         self.assertEqual(headers["content-type"], "text/javascript; charset=utf-8")
         self.assertCommonHeaders(headers)
         self.assertNotIn(self.token.encode(), body)
+        for method in ("POST", "PUT", "DELETE", "TRACE", "OPTIONS"):
+            with self.subTest(method):
+                status, headers, _ = self.server.request(method, "/qrcode.js")
+                self.assertEqual((status, headers.get("allow")), (405, "GET, HEAD"))
+
+    def test_a_browser_without_the_token_gets_a_page_scripts_get_json(self):
+        navigations = [{"Sec-Fetch-Mode": "navigate"}, {"Accept": "text/html,*/*;q=0.8"}]
+        for path in ("/", "/?token=" + "0" * 64, "/api/generate"):
+            for headers in navigations:
+                with self.subTest(path=path, headers=headers):
+                    status, got_headers, page = self.server.request("GET", path,
+                                                                    headers=headers)
+                    self.assertEqual(status, 401)
+                    self.assertEqual(got_headers["content-type"], "text/html; charset=utf-8")
+                    self.assertIn(b"This link has expired", page)
+                    self.assertNotIn(b"<script", page)
+            with self.subTest(path=path, headers="script"):
+                self.assertEqual(self.server.request("GET", path)[2], UNAUTHORIZED)
+
+    def test_calls_from_other_sites_are_refused(self):
+        origin = "http://127.0.0.1:%d" % self.server.port
+        cases = [
+            ("no browser headers", {}, 200),
+            ("same origin", {"Origin": origin, "Sec-Fetch-Site": "same-origin"}, 200),
+            ("foreign origin", {"Origin": "https://attacker.example"}, 403),
+            ("other local port", {"Origin": "http://127.0.0.1:1"}, 403),
+            ("opaque origin", {"Origin": "null"}, 403),
+            ("cross-site", {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("same-site", {"Sec-Fetch-Site": "same-site"}, 403),
+        ]
+        body = json.dumps({"secret": "short"})
+        for name, headers, want in cases:
+            for path in ("/api/generate", "/api/page-proof"):
+                with self.subTest(name, path=path):
+                    status, got_headers, got = self.server.request(
+                        "POST", path, body=body,
+                        headers={"X-Access-Token": self.token,
+                                 "X-Page-Nonce": "0" * 64, **headers})
+                    self.assertEqual(status, want, got)
+                    if want == 403:
+                        self.assertEqual(got, b'{"success":false,"error":"Forbidden"}\n')
+        # A form a web site posts, with the token it learnt in the URL: the
+        # token in a query counts on the page's address only.
+        status, _, got = self.server.request(
+            "POST", "/api/generate?token=" + self.token, body=body,
+            headers={"Content-Type": "text/plain"})
+        self.assertEqual((status, got), (401, UNAUTHORIZED))
+
+    def test_every_reply_to_the_page_is_signed(self):
+        """Whatever the outcome, a reply to a request with the page's nonce
+        carries the MAC, so the page can tell this server's refusals from
+        another program's."""
+        key = self.server.page_key()
+        port = self.server.port
+        token = {"X-Access-Token": self.token}
+        cases = [
+            ("phrase", "POST", "/api/generate", token, {"secret": SECRET, "mode": 1,
+                                                        "wordCount": 12}, 200),
+            ("invalid request", "POST", "/api/generate", token, [], 200),
+            ("no token", "POST", "/api/generate", {}, {}, 401),
+            ("other site", "POST", "/api/generate", {**token, "Origin": "http://x"}, {}, 403),
+            ("method", "GET", "/api/generate", token, None, 405),
+            ("foreign host", "POST", "/api/page-proof",
+             {**token, "Host": "attacker.example:%d" % port}, None, 400),
+            ("proof", "POST", "/api/page-proof", token, None, 200),
+            ("public file", "DELETE", "/qrcode.js", {}, None, 405),
+        ]
+        for name, method, path, headers, body, want in cases:
+            with self.subTest(name):
+                nonce = os.urandom(32).hex()
+                status, got_headers, got = self.server.request(
+                    method, path, body=None if body is None else json.dumps(body),
+                    headers={**headers, "X-Page-Nonce": nonce})
+                self.assertEqual(status, want)
+                self.assertEqual(got_headers.get("x-page-mac"),
+                                 webserver.page_mac(key, nonce, got))
 
     # -- request bodies ------------------------------------------------------
 
@@ -196,8 +301,8 @@ class ApiTest(unittest.TestCase):
             return received
 
     def post_head(self, extra):
-        return ("POST /api/generate?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s\r\n"
-                % (self.token, extra)).encode()
+        return ("POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Access-Token: %s\r\n%s\r\n"
+                % (self.server.port, self.token, extra)).encode()
 
     def test_body_limit(self):
         limit = 64 * 1024

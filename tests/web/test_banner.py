@@ -4,6 +4,7 @@ private network namespace, so they never touch the machine's port 9990."""
 
 import http.client
 import ipaddress
+import os
 import re
 import socket
 import subprocess
@@ -39,7 +40,7 @@ def ipv6_loopback_available():
 
 
 def expected_banner(bind, port, token, local_ips, warning, trust, forced, colour,
-                    browser=True):
+                    browser=True, loopback=True):
     def c(text, code):
         return code + text + RESET if colour else text
 
@@ -56,7 +57,8 @@ def expected_banner(bind, port, token, local_ips, warning, trust, forced, colour
     out += "   🔗 Access URLs (with token):\n"
     for ip in local_ips:
         out += url(ip)
-    out += url("127.0.0.1") + url("localhost")
+    if loopback:
+        out += url("127.0.0.1") + url("localhost")
     if warning:
         out += c("   ⚠️  SECURITY WARNING: External access enabled!\n", RED)
         out += "      • Use firewall rules to restrict access\n"
@@ -67,10 +69,24 @@ def expected_banner(bind, port, token, local_ips, warning, trust, forced, colour
     return out + PRESS_LINE
 
 
+def fetch_page(address, port, host, token):
+    """GET /?token= from `address`, naming `host` as the URL does."""
+    conn = http.client.HTTPConnection(address, port, timeout=10)
+    try:
+        conn.request("GET", "/?token=" + token, headers={"Host": "%s:%d" % (host, port)})
+        resp = conn.getresponse()
+        return resp.status, resp.read()
+    finally:
+        conn.close()
+
+
+def printed_hosts(banner, port):
+    return re.findall(r"^      • http://([^/]+):%d/\?token=" % port, banner, re.M)
+
+
 def listed_local_ips(banner, port):
     """The address lines printed before the two loopback URLs."""
-    hosts = re.findall(r"^      • http://([^/]+):%d/\?token=" % port, banner, re.M)
-    return hosts[:-2]
+    return printed_hosts(banner, port)[:-2]
 
 
 class BannerTest(unittest.TestCase):
@@ -104,8 +120,10 @@ class BannerTest(unittest.TestCase):
             if colour is False:
                 self.assertNotIn("\033", banner)
             if browser:
+                # A one-time link: the token is never on a command line.
                 self.assertEqual(server.opened(),
-                                 ["http://127.0.0.1:%d/?token=%s" % (port, token)])
+                                 ["http://127.0.0.1:%d/?ticket=%s" % (port, server.ticket())])
+                self.assertNotIn(token, server.opened()[0])
                 # The browser command has ended; it must not linger as a zombie.
                 time.sleep(0.3)
                 self.assertEqual(server.zombie_children(), [])
@@ -129,7 +147,7 @@ class BannerTest(unittest.TestCase):
                                  netns=True)
 
     def test_listen_addresses(self):
-        cases = [("127.0.0.1", False, True), ("localhost", True, True), ("localhost", True, False)]
+        cases = [("127.0.0.1", False, True), ("localhost", False, True), ("localhost", False, False)]
         for host, external, colour in cases:
             with self.subTest(host=host, colour=colour):
                 port = free_port()
@@ -137,20 +155,46 @@ class BannerTest(unittest.TestCase):
                 self.check_start(["--web", "--listen", address], address, port, external,
                                  colour=colour)
 
-    def test_ipv6_loopback(self):
-        if not ipv6_loopback_available():
-            self.skipTest("no IPv6 loopback on this machine")
-        port = free_port()
-        address = "[::1]:%d" % port
-        with Server("--listen", address, tty=True) as server:
-            banner = server.wait_banner()
-            self.tokens.append(server.token)
-            ips = listed_local_ips(banner, port)
-            self.assertEqual(banner, expected_banner(address, port, server.token, ips, True,
-                                                     False, False, True))
-            # The browser goes to the address bound, not to 127.0.0.1.
-            self.assertEqual(server.opened(),
-                             ["http://[::1]:%d/?token=%s" % (port, server.token)])
+    def test_every_printed_url_reaches_this_server(self):
+        """Whatever --listen names, the banner prints only URLs this server
+        answers (with this run's token), binds 127.0.0.1 and [::1] alike
+        when it prints their URLs, and warns only when another machine may
+        connect. The browser is sent to one of the printed hosts."""
+        ipv6 = ipv6_loopback_available()
+        cases = [
+            # listen host, printed hosts besides the loopback pair (None: the
+            # machine's addresses), loopback pair printed, external
+            ("127.0.0.1", [], True, False),
+            ("localhost", [], True, False),
+            ("127.0.0.2", ["127.0.0.2"], False, False),
+            ("0.0.0.0", None, True, True),
+        ]
+        if ipv6:
+            cases += [("[::1]", [], True, False), ("[::]", None, True, True)]
+        for listen, hosts, loopback, external in cases:
+            with self.subTest(listen), Server("--listen", listen + ":0") as server:
+                banner = server.wait_banner()
+                self.tokens.append(server.token)
+                port = server.port
+                printed = printed_hosts(banner, port)
+                if hosts is None:
+                    hosts = printed[:-2]
+                    self.assertTrue(hosts)
+                self.assertEqual(banner, expected_banner(
+                    listen + ":0", port, server.token, hosts, warning=external, trust=False,
+                    forced=False, colour=False, loopback=loopback))
+                for host in printed:
+                    families = [(socket.AF_INET, "127.0.0.1")] + (
+                        [(socket.AF_INET6, "::1")] if ipv6 else [])
+                    if host != "localhost":
+                        families = [(None, host.strip("[]"))]
+                    for family, address in families:
+                        status, page = fetch_page(address, port, host, server.token)
+                        self.assertEqual(status, 200, (host, address))
+                        self.assertIn(server.token.encode(), page)
+                opened = server.opened()
+                self.assertRegex(opened[0], r"^http://(%s):%d/\?ticket=[0-9a-f]{64}$"
+                                 % ("|".join(re.escape(h) for h in printed), port))
 
     def test_both_loopback_families_reach_the_server(self):
         """"localhost" may resolve to either family: whichever loopback
@@ -167,8 +211,8 @@ class BannerTest(unittest.TestCase):
                     for family, address in ((socket.AF_INET, "127.0.0.1"),
                                             (socket.AF_INET6, "::1")):
                         with socket.create_connection((address, port), timeout=10) as s:
-                            s.sendall(b"GET /health HTTP/1.1\r\nHost: localhost\r\n"
-                                      b"Connection: close\r\n\r\n")
+                            s.sendall(b"GET /health HTTP/1.1\r\nHost: localhost:%d\r\n"
+                                      b"Connection: close\r\n\r\n" % port)
                             self.assertTrue(s.recv(4096).startswith(b"HTTP/1.1 200 "), address)
 
     def test_announced_token_works_at_once(self):
@@ -221,6 +265,75 @@ class BannerTest(unittest.TestCase):
                         self.assertNothingAnnounced(
                             server, re.escape("listen tcp %s:%d: bind: address already in use"
                                               % (held, port)))
+
+
+class BrowserLinkTest(unittest.TestCase):
+    """The browser is started with a one-time link and inherits nothing but
+    standard input, output and error."""
+
+    def test_browser_inherits_no_descriptor(self):
+        # Descriptors the server holds when it starts the browser: listeners
+        # on both loopback families, the I/O machinery, the signal thread's.
+        with Server("--listen", "127.0.0.1:0", hold_opener=True) as server:
+            server.wait_ready()
+            self.assertIsNotNone(server.opened())
+            pid = server.opener_pid()
+            deadline = time.monotonic() + 10
+            while True:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == "sleep":
+                        break
+                self.assertLess(time.monotonic(), deadline, "the opener never settled")
+                time.sleep(0.02)
+            fds = sorted(os.listdir("/proc/%d/fd" % pid), key=int)
+            self.assertEqual(fds, ["0", "1", "2"],
+                             [os.readlink("/proc/%d/fd/%s" % (pid, fd)) for fd in fds])
+
+    def get_link(self, server, ticket):
+        return server.request("GET", "/?ticket=" + ticket, headers={"Accept": "text/html"})
+
+    def test_the_link_opens_the_page_once_and_a_second_use_stops_the_server(self):
+        with webserver.start() as server:
+            ticket = server.ticket()
+            status, headers, page = self.get_link(server, ticket)
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["content-type"], "text/html; charset=utf-8")
+            self.assertIn(server.token.encode(), page)
+            # Whoever comes second (the user's browser, if another program
+            # won the race) is told, and so is the terminal; then it stops.
+            status, headers, page = self.get_link(server, ticket)
+            self.assertEqual(status, 410)
+            self.assertIn(b"This link was already used", page)
+            self.assertNotIn(server.token.encode(), page)
+            self.assertEqual(server.wait_exit(), 1)
+            self.assertTrue(server.stdout.endswith(
+                "❌ The browser link was opened twice: another program may have opened it "
+                "first. Stopping the server; start zeran again and open the new URL.\n"),
+                server.stdout[-300:])
+            self.assertEqual(server.stderr, "")
+
+    def test_a_late_or_wrong_ticket_opens_nothing(self):
+        cases = [("expired", "0", None), ("wrong", "60000", "0" * 64),
+                 ("posted", "60000", "post")]
+        for name, lifetime, presented in cases:
+            with self.subTest(name), webserver.start(
+                    binary=webserver.ZERAN_LIMITS,
+                    extra_env={"ZERAN_TEST_WEB_TICKET_MS": lifetime}) as server:
+                ticket = server.ticket()
+                if presented == "post":
+                    status, _, page = server.request("POST", "/?ticket=" + ticket)
+                    self.assertEqual((status, page), (401, webserver.UNAUTHORIZED))
+                else:
+                    status, _, page = self.get_link(server, presented or ticket)
+                    self.assertEqual(status, 410)
+                    self.assertIn(b"This link has expired", page)
+                    self.assertNotIn(server.token.encode(), page)
+                # The server goes on; a wrong or late ticket used nothing up.
+                self.assertEqual(server.request("GET", "/health")[2], webserver.HEALTH)
+                if name == "wrong":
+                    self.assertEqual(self.get_link(server, ticket)[0], 200)
+                self.assertIsNone(server.proc.poll())
+                self.assertNotIn("❌", server.stdout)
 
 
 if __name__ == "__main__":

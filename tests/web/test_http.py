@@ -8,6 +8,7 @@ import fcntl
 import json
 import os
 import re
+import resource
 import socket
 import struct
 import subprocess
@@ -18,10 +19,16 @@ import unittest
 
 import webserver
 
-HEALTH_REQUEST = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 STATUS_RE = re.compile(rb"HTTP/1\.[01] (\d{3}) ")
 BUSY = b'{"success":false,"error":"Server busy - try again shortly"}\n'
-SMUGGLED = b"GET /health?smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+
+
+def host(port):
+    return b"Host: 127.0.0.1:%d" % port
+
+
+def health_request(port):
+    return b"GET /health HTTP/1.1\r\n" + host(port) + b"\r\n\r\n"
 
 
 def exchange(port, data, wait=1.5):
@@ -57,37 +64,41 @@ def post(target, headers, body=b""):
 class FramingTest(webserver.SharedServerTest):
     def test_framing_table(self):
         port = self.server.port
-        host = b"Host: 127.0.0.1"
+        # With the token the connection is kept alive after a good reply, so
+        # the request behind it is answered only when the framing is sound.
+        here = host(port) + b"\r\nX-Access-Token: " + self.server.token.encode()
+        smuggled = b"GET /health?smuggled HTTP/1.1\r\n" + here + b"\r\n\r\n"
         chunked_body = b"5\r\nhello\r\n0\r\n\r\n"
         # The smuggled request hides where a server that ignored the coding
         # would look for the next request.
-        smuggle_after_empty_chunk = b"0\r\n\r\n" + SMUGGLED
+        smuggle_after_empty_chunk = b"0\r\n\r\n" + smuggled
         cases = [
-            ("plain", b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", [200, 200], False),
-            ("length", post(b"/health", [host, b"Content-Length: 5"], b"hello"), [200, 200],
+            ("plain", b"GET /health HTTP/1.1\r\n" + here + b"\r\n\r\n", [200, 200], False),
+            ("length", post(b"/health", [here, b"Content-Length: 5"], b"hello"), [200, 200],
              False),
-            ("chunked", post(b"/health", [host, b"Transfer-Encoding: chunked"], chunked_body),
+            ("chunked", post(b"/health", [here, b"Transfer-Encoding: chunked"], chunked_body),
              [200, 200], False),
             ("chunked, identity",
-             post(b"/health", [host, b"Transfer-Encoding: chunked, identity"],
+             post(b"/health", [here, b"Transfer-Encoding: chunked, identity"],
                   smuggle_after_empty_chunk), [400], True),
-            ("identity", post(b"/health", [host, b"Transfer-Encoding: identity"], SMUGGLED),
+            ("identity", post(b"/health", [here, b"Transfer-Encoding: identity"], smuggled),
              [400], True),
             ("xchunked with a length",
-             post(b"/health", [host, b"Transfer-Encoding: xchunked",
-                               b"Content-Length: %d" % len(SMUGGLED)], SMUGGLED), [400], True),
-            ("gzip, chunked", post(b"/health", [host, b"Transfer-Encoding: gzip, chunked"],
+             post(b"/health", [here, b"Transfer-Encoding: xchunked",
+                               b"Content-Length: %d" % len(smuggled)], smuggled), [400], True),
+            ("gzip, chunked", post(b"/health", [here, b"Transfer-Encoding: gzip, chunked"],
                                    chunked_body), [400], True),
-            ("chunked twice", post(b"/health", [host, b"Transfer-Encoding: chunked",
+            ("chunked twice", post(b"/health", [here, b"Transfer-Encoding: chunked",
                                                 b"Transfer-Encoding: chunked"], chunked_body),
              [400], True),
             ("chunked with a length",
-             post(b"/health", [host, b"Transfer-Encoding: chunked", b"Content-Length: 3"],
+             post(b"/health", [here, b"Transfer-Encoding: chunked", b"Content-Length: 3"],
                   smuggle_after_empty_chunk), [400], True),
             ("no host", b"GET /health HTTP/1.1\r\n\r\n", [400], True),
-            ("two hosts", b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n",
+            ("two hosts", b"GET /health HTTP/1.1\r\n" + here + b"\r\n" + here + b"\r\n\r\n",
              [400], True),
-            ("no host on HTTP/1.0", b"GET /health HTTP/1.0\r\n\r\n", [200], True),
+            ("no host on HTTP/1.0", b"GET /health HTTP/1.0\r\n\r\n", [400], True),
+            ("host on HTTP/1.0", b"GET /health HTTP/1.0\r\n" + here + b"\r\n\r\n", [200], True),
             ("absolute target, other server",
              b"GET http://other.example/health HTTP/1.1\r\nHost: other.example\r\n\r\n", [400],
              True),
@@ -95,12 +106,12 @@ class FramingTest(webserver.SharedServerTest):
              b"GET http://127.0.0.1:%d/health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
              % (port + 1, port + 1), [400], True),
             ("absolute target, this server",
-             b"GET http://127.0.0.1:%d/health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
-             % (port, port), [200, 200], False),
+             b"GET http://127.0.0.1:%d/health HTTP/1.1\r\n%s\r\n\r\n"
+             % (port, here), [200, 200], False),
         ]
         for name, data, statuses, closed in cases:
             with self.subTest(name):
-                self.assertEqual(exchange(port, data + HEALTH_REQUEST), (statuses, closed))
+                self.assertEqual(exchange(port, data + health_request(port)), (statuses, closed))
 
 
 def bring_loopback_up():
@@ -114,11 +125,14 @@ def bring_loopback_up():
 
 def host_table(port):
     """Host values and whether a loopback-only server answers them."""
-    return [("localhost", True), ("localhost:%d" % port, True), ("LocalHost", True),
-            ("127.0.0.1", True), ("127.0.0.1:%d" % port, True), ("[::1]", True),
-            ("[::1]:%d" % port, True), ("attacker.example", False),
+    return [("localhost:%d" % port, True), ("LocalHost:%d" % port, True),
+            ("127.0.0.1:%d" % port, True), ("[::1]:%d" % port, True),
+            # The port is part of the name: another local server's page
+            # must not reach this one.
+            ("localhost", False), ("127.0.0.1", False), ("[::1]", False),
+            ("localhost:%d" % (port + 1), False), ("attacker.example", False),
             ("attacker.example:%d" % port, False), ("localhost.attacker.example", False),
-            ("127.0.0.2", False), ("", False)]
+            ("127.0.0.2:%d" % port, False), ("", False)]
 
 
 def host_status(port, host):
@@ -178,7 +192,7 @@ class UnauthenticatedTest(webserver.SharedServerTest):
         baseline = recent[-1]
         body = json.dumps({"secret": "correct horse battery staple", "wordCount": 27}).encode()
         requests = [post(b"/api/generate" + (b"?token=" + b"0" * 64 if i % 2 else b""),
-                         [b"Host: 127.0.0.1", b"Content-Length: %d" % len(body)], body)
+                         [host(server.port), b"Content-Length: %d" % len(body)], body)
                     for i in range(2000)]
         counts = []
         statuses = []
@@ -213,7 +227,7 @@ class UnauthenticatedTest(webserver.SharedServerTest):
         for query in (b"", b"?token=" + b"0" * 64):
             with self.subTest(query=query):
                 head = post(b"/api/generate" + query,
-                            [b"Host: 127.0.0.1", b"Content-Length: 65536",
+                            [host(self.server.port), b"Content-Length: 65536",
                              b"Expect: 100-continue"])
                 with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
                     s.sendall(head)
@@ -225,32 +239,95 @@ class UnauthenticatedTest(webserver.SharedServerTest):
 class CapsTest(unittest.TestCase):
     """The caps of a test build set low, so that they bite at once."""
 
+    def trusted_connection(self, server):
+        conn = server.connection()
+        conn.request("GET", "/health", headers={"X-Access-Token": server.token})
+        self.assertEqual(conn.getresponse().read(), webserver.HEALTH)
+        return conn
+
     def test_connection_cap(self):
-        with webserver.start(binary=webserver.ZERAN_LIMITS,
-                             extra_env={"ZERAN_TEST_WEB_MAX_CONNECTIONS": "8"}) as server:
-            kept = server.connection()
-            kept.request("GET", "/health")
-            self.assertEqual(kept.getresponse().read(), webserver.HEALTH)
-            silent = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(7)]
-            try:
-                time.sleep(0.3)
-                # The ninth is closed at once, unread.
-                statuses, closed = exchange(server.port, HEALTH_REQUEST, wait=5)
-                self.assertEqual((statuses, closed), ([], True))
-                # The connections already open are served meanwhile.
-                kept.request("GET", "/health")
-                self.assertEqual(kept.getresponse().read(), webserver.HEALTH)
-            finally:
-                for s in silent:
-                    s.close()
-            time.sleep(0.3)
-            self.assertEqual(exchange(server.port, HEALTH_REQUEST, wait=5)[0], [200])
-            kept.close()
+        """At the cap a new connection takes the place of the oldest one that
+        has not sent the token; when every open one has, the new one is
+        closed unread."""
+        for untrusted in (7, 0):
+            with self.subTest(untrusted=untrusted), webserver.start(
+                    binary=webserver.ZERAN_LIMITS,
+                    extra_env={"ZERAN_TEST_WEB_MAX_CONNECTIONS": "8"}) as server:
+                kept = [self.trusted_connection(server) for _ in range(8 - untrusted)]
+                silent = [socket.create_connection(("127.0.0.1", server.port))
+                          for _ in range(untrusted)]
+                try:
+                    statuses, closed = exchange(server.port, health_request(server.port), wait=5)
+                    if untrusted:
+                        # Served (and closed after its reply, having no token).
+                        self.assertEqual((statuses, closed), ([200], True))
+                        silent[0].settimeout(5)
+                        self.assertEqual(silent[0].recv(1), b"", "the oldest was not closed")
+                        for s in silent[1:]:
+                            with self.assertRaises(BlockingIOError):
+                                s.recv(1, socket.MSG_DONTWAIT)
+                    else:
+                        self.assertEqual((statuses, closed), ([], True))
+                    # The connections with the token are served meanwhile.
+                    for conn in kept:
+                        conn.request("GET", "/health")
+                        self.assertEqual(conn.getresponse().read(), webserver.HEALTH)
+                finally:
+                    for s in silent:
+                        s.close()
+                    for conn in kept:
+                        conn.close()
+
+    def test_idle_connections_do_not_lock_the_user_out(self):
+        """A thousand connections of another local program, silent or with
+        one public request each, at the shipped cap and time-outs: the
+        user's generate call is answered at once, and the server's threads
+        and memory do not grow with them."""
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+        hostile = []
+        try:
+            with webserver.start() as server:
+                port = server.port
+                server.opened()
+                # The first call runs the self-test; the time measured below
+                # is that of a call like every later one.
+                self.assertEqual(server.generate(
+                    {"secret": "correct horse battery staple", "mode": 1, "wordCount": 12},
+                    timeout=60)[0], 200)
+                threads_before = server.thread_count()
+                rss_before = server.rss_kib()
+                # The shipped cap is 1000: the silent ones fill it, and each
+                # one with a request takes the place of a silent one.
+                for _ in range(1000):
+                    hostile.append(socket.create_connection(("127.0.0.1", port)))
+                for _ in range(1000):
+                    s = socket.create_connection(("127.0.0.1", port))
+                    s.sendall(health_request(port))
+                    hostile.append(s)
+                started = time.monotonic()
+                status, _, got = server.generate(
+                    {"secret": "correct horse battery staple", "mode": 1, "wordCount": 12},
+                    timeout=30)
+                answered = time.monotonic() - started
+                threads, rss = server.thread_count(), server.rss_kib()
+                print("\nlock-out: answered in %.2f s; threads %d -> %d; memory %d -> %d KiB"
+                      % (answered, threads_before, threads, rss_before, rss))
+                self.assertEqual(status, 200)
+                self.assertTrue(json.loads(got)["success"])
+                self.assertLess(answered, 2.0)
+                self.assertLessEqual(threads, threads_before)
+                self.assertLess(rss - rss_before, 64 * 1024)
+        finally:
+            for s in hostile:
+                s.close()
+            resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
 
     def test_queue_cap(self):
         """One worker and one place in its queue: of six derivations sent
-        at once, those beyond the two are turned away at once with 503, and
-        /health answers while the others run."""
+        at once, those beyond the two are turned away at once with 503 (with
+        the page's MAC, so that the page can trust it), and /health answers
+        while the others run."""
         case = next(c for c in webserver.known_answers("derive_zeran")
                     if c["args"]["n"] == 27 and c["args"]["r"] == 0 and
                     not c["args"]["passphrase"] and "derivation_salt" not in c["args"])
@@ -258,15 +335,18 @@ class CapsTest(unittest.TestCase):
         with webserver.start(binary=webserver.ZERAN_LIMITS,
                              extra_env={"ZERAN_TEST_WEB_WORKERS": "1",
                                         "ZERAN_TEST_WEB_MAX_QUEUED": "1"}) as server:
+            key = server.page_key()
             replies = []
             lock = threading.Lock()
             started = time.monotonic()
 
             def send():
-                status, headers, got = server.generate(body)
+                nonce = os.urandom(32).hex()
+                status, headers, got = server.generate(body, headers={"X-Page-Nonce": nonce})
+                signed = headers.get("x-page-mac") == webserver.page_mac(key, nonce, got)
                 with lock:
                     replies.append((status, headers.get("content-type"), got,
-                                    time.monotonic() - started))
+                                    time.monotonic() - started, signed))
 
             threads = [threading.Thread(target=send) for _ in range(6)]
             for t in threads:
@@ -286,6 +366,8 @@ class CapsTest(unittest.TestCase):
         self.assertGreaterEqual(len(served), 2)
         for r in served:
             self.assertEqual(json.loads(r[2]), {"success": True, "result": case["expect"]})
+        for r in busy + served:
+            self.assertTrue(r[4], r)
         for r in busy:
             self.assertEqual((r[1], r[2]), ("application/json", BUSY))
             self.assertLess(r[3], max(s[3] for s in served))

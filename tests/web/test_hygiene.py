@@ -160,8 +160,9 @@ class LoadTest(unittest.TestCase):
             status, _, body = server.generate('{"secret": "abc', timeout=120)
             return (status, body) == (200, error_reply("Invalid request"))
         if kind == "wrong token":
-            status, _, body = server.request("POST", "/api/generate?token=" + "0" * 64,
-                                             body=json.dumps({"secret": SECRET}), timeout=120)
+            status, _, body = server.request("POST", "/api/generate",
+                                             body=json.dumps({"secret": SECRET}), timeout=120,
+                                             headers={"X-Access-Token": "0" * 64})
             return status == 401
         if kind == "oversized":
             status, _, body = server.generate(
@@ -219,9 +220,9 @@ class FaultTest(webserver.SharedServerTest):
 
     def test_client_leaving_during_a_derivation(self):
         body = json.dumps({"secret": SECRET, "mode": 0, "wordCount": 12}).encode()
-        head = ("POST /api/generate?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                "application/json\r\nContent-Length: %d\r\n\r\n"
-                % (self.server.token, len(body))).encode()
+        head = ("POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Access-Token: %s\r\n"
+                "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+                % (self.server.port, self.server.token, len(body))).encode()
         s = socket.create_connection(("127.0.0.1", self.server.port))
         s.sendall(head + body)
         time.sleep(0.3)  # the derivation is under way
@@ -235,7 +236,8 @@ class FaultTest(webserver.SharedServerTest):
 
     def test_half_a_head_then_silence(self):
         s = socket.create_connection(("127.0.0.1", self.server.port), timeout=60)
-        s.sendall(b"POST /api/generate?token=" + self.server.token.encode() + b" HTTP/1.1\r\nHo")
+        s.sendall(b"POST /api/generate HTTP/1.1\r\nX-Access-Token: " +
+                  self.server.token.encode() + b"\r\nHo")
         self.assertServing()
         s.close()
 
@@ -252,8 +254,8 @@ class FaultTest(webserver.SharedServerTest):
 
     def test_huge_request_head(self):
         headers = b"".join(b"X-Pad-%d: %s\r\n" % (i, b"a" * 1000) for i in range(100))
-        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
-                          b"\r\n")
+        reply = raw_reply(self.server.port, b"GET /health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                          % self.server.port + headers + b"\r\n")
         self.assertTrue(re.match(rb"HTTP/1\.1 431 ", reply), reply[:80])
         self.assertServing()
 

@@ -1,6 +1,7 @@
 """Idle and slow clients must not starve others, a request that does not
 arrive in time is cut off, and a signal stops the server in order. The
-time-outs are those of a test build, a few seconds instead of 30 and 120."""
+time-outs are those of a test build, a few seconds instead of 5, 30 and
+120."""
 
 import signal
 import socket
@@ -12,8 +13,10 @@ import webserver
 
 HEALTH = webserver.HEALTH
 READ_TIMEOUT = 6
+UNTRUSTED_TIMEOUT = 3
 IDLE_TIMEOUT = 2
 SHORT_TIMEOUTS = {"ZERAN_TEST_WEB_READ_MS": str(READ_TIMEOUT * 1000),
+                  "ZERAN_TEST_WEB_UNTRUSTED_MS": str(UNTRUSTED_TIMEOUT * 1000),
                   "ZERAN_TEST_WEB_IDLE_MS": str(IDLE_TIMEOUT * 1000)}
 
 
@@ -36,11 +39,12 @@ class StarvationTest(unittest.TestCase):
         idle = []
         for _ in range(32):
             conn = self.server.connection()
-            conn.request("GET", "/health")
+            conn.request("GET", "/health", headers={"X-Access-Token": self.server.token})
             self.assertEqual(conn.getresponse().read(), HEALTH)
             idle.append(conn)  # kept alive, never used again
 
-        head = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + b"a" * 60
+        head = (b"GET /health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Pad: " % self.server.port +
+                b"a" * 60)
         slow = socket.create_connection(("127.0.0.1", self.server.port), timeout=60)
         stop = threading.Event()
         cut_after = []
@@ -72,12 +76,13 @@ class StarvationTest(unittest.TestCase):
             time.sleep(1)
             for _ in range(3):
                 self.assertLess(self.timed_health(), 2.0)
-            # The whole request must arrive within the read time-out: the
-            # trickling client is cut off then, the others stay served.
+            # A client without the token must send its whole request within
+            # the short time-out: the trickling one is cut off then, the
+            # others stay served.
             trickler.join(60)
             self.assertEqual(len(cut_after), 1, "slow client was never cut off")
-            self.assertGreater(cut_after[0], READ_TIMEOUT - 0.5)
-            self.assertLess(cut_after[0], READ_TIMEOUT + 4)
+            self.assertGreater(cut_after[0], UNTRUSTED_TIMEOUT - 0.5)
+            self.assertLess(cut_after[0], UNTRUSTED_TIMEOUT + 3)
             self.assertLess(self.timed_health(), 2.0)
         finally:
             stop.set()
@@ -86,17 +91,28 @@ class StarvationTest(unittest.TestCase):
             for conn in idle:
                 conn.close()
 
-    def test_idle_keep_alive_connection_is_closed(self):
-        with socket.create_connection(("127.0.0.1", self.server.port), timeout=30) as s:
-            s.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            reply = b""
-            while not reply.endswith(HEALTH):
-                reply += s.recv(4096)
-            started = time.monotonic()
-            self.assertEqual(s.recv(4096), b"")
-            waited = time.monotonic() - started
-        self.assertGreater(waited, IDLE_TIMEOUT - 0.5)
-        self.assertLess(waited, IDLE_TIMEOUT + 4)
+    def test_when_connections_are_closed(self):
+        """With the token a connection is kept for the idle time-out between
+        requests; without it, silent ones are closed after the short
+        time-out and others right after their reply."""
+        port = self.server.port
+        health = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port
+        token = b"X-Access-Token: " + self.server.token.encode() + b"\r\n"
+        cases = [("token", health + token + b"\r\n", IDLE_TIMEOUT),
+                 ("no token", health + b"\r\n", 0),
+                 ("silent", b"", UNTRUSTED_TIMEOUT)]
+        for name, request, closed_after in cases:
+            with self.subTest(name), socket.create_connection(("127.0.0.1", port),
+                                                              timeout=30) as s:
+                s.sendall(request)
+                reply = b""
+                while request and not reply.endswith(HEALTH):
+                    reply += s.recv(4096)
+                started = time.monotonic()
+                self.assertEqual(s.recv(4096), b"")
+                waited = time.monotonic() - started
+                self.assertGreater(waited, closed_after - 0.5)
+                self.assertLess(waited, closed_after + 3)
 
 
 class StopTest(unittest.TestCase):

@@ -1,7 +1,11 @@
 """Starts the real zeran binary as a web server on a free loopback port and
 talks to it over plain sockets. A fake "xdg-open" first on PATH records the
-arguments it was started with instead of opening a browser."""
+arguments it was started with instead of opening a browser; with
+`hold_opener` it then stays running (as a browser would) so that a test can
+look at what it inherited."""
 
+import hashlib
+import hmac
 import http.client
 import json
 import os
@@ -21,9 +25,17 @@ ZERAN_LIMITS = os.environ.get("ZERAN_LIMITS_BINARY", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
 HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
-PORT_RE = re.compile(r"http://127\.0\.0\.1:(\d+)/\?token=")
+TICKET_RE = re.compile(r"^http://[^/]+/\?ticket=([0-9a-f]{64})$")
+PORT_RE = re.compile(r"http://[^/]+:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
+
+def page_mac(key, nonce, body):
+    """The MAC the server puts on a reply for the page: HMAC-SHA256 under
+    the page key over the nonce's text and the body."""
+    return hmac.new(key, nonce.encode() + body, hashlib.sha256).hexdigest()
+
 
 def free_port():
     with socket.socket() as s:
@@ -43,8 +55,9 @@ class Server:
     `binary` replaces the program (e.g. ZERAN_LIMITS)."""
 
     def __init__(self, *args, tty=False, browser=True, wrapper=(), extra_env=None, binary=None,
-                 preexec=None):
+                 preexec=None, hold_opener=False):
         self.args = list(args)
+        self.hold_opener = hold_opener
         self.port = None
         for i, a in enumerate(self.args):
             if a == "--listen" and i + 1 < len(self.args):
@@ -59,7 +72,9 @@ class Server:
             path = os.path.join(bindir, "xdg-open")
             with open(path, "w") as f:
                 f.write('#!/bin/sh\nprintf \'%s\\n\' "$#" "$@" > "$ZERAN_TEST_OPENED.part"\n'
-                        'exec mv "$ZERAN_TEST_OPENED.part" "$ZERAN_TEST_OPENED"\n')
+                        'echo $$ > "$ZERAN_TEST_OPENED.pid"\n'
+                        'mv "$ZERAN_TEST_OPENED.part" "$ZERAN_TEST_OPENED"\n'
+                        + ('exec sleep 60\n' if hold_opener else ''))
             os.chmod(path, 0o755)
         env = {
             # Without the fake, nothing else on PATH may answer to xdg-open.
@@ -152,6 +167,16 @@ class Server:
             time.sleep(0.05)
         return None
 
+    def ticket(self, timeout=10):
+        """The one-time ticket of the link the browser was given."""
+        opened = self.opened(timeout)
+        assert opened and len(opened) == 1, opened
+        return TICKET_RE.match(opened[0]).group(1)
+
+    def opener_pid(self):
+        with open(self.opened_path + ".pid") as f:
+            return int(f.read())
+
     def zombie_children(self):
         """Children of the server that ended but were never reaped."""
         zombies = []
@@ -176,6 +201,13 @@ class Server:
     def thread_count(self):
         return len(os.listdir("/proc/%d/task" % self.proc.pid))
 
+    def rss_kib(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmRSS")
+
     def peak_rss_kib(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
             for line in f:
@@ -187,6 +219,14 @@ class Server:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait(10)
+        if self.hold_opener and os.path.exists(self.opened_path + ".pid"):
+            pid = self.opener_pid()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == "sleep":
+                        os.kill(pid, 9)
+            except OSError:
+                pass
         for stream in (self.proc.stdout, self.proc.stderr):
             if stream:
                 stream.close()
@@ -212,12 +252,18 @@ class Server:
         finally:
             conn.close()
 
-    def generate(self, body, timeout=300):
+    def page_key(self):
+        """The key of this run, from the page the token opens."""
+        _, _, page = self.request("GET", "/?token=" + self.token)
+        return bytes.fromhex(re.search(rb'const PAGE_KEY = "([0-9a-f]{64})"', page)
+                             .group(1).decode())
+
+    def generate(self, body, timeout=300, headers=None):
         """POST to /api/generate with the token; returns (status, headers, body)."""
         if isinstance(body, (dict, list)) or body is None:
             body = json.dumps(body)
-        return self.request("POST", "/api/generate?token=" + self.token, body=body,
-                            timeout=timeout)
+        return self.request("POST", "/api/generate", body=body, timeout=timeout,
+                            headers={"X-Access-Token": self.token, **(headers or {})})
 
 
 def start(*args, **kwargs):

@@ -1,0 +1,103 @@
+#include "web/opener_ticket.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zeran {
+namespace {
+
+using Use = OpenerTicket::Use;
+using Clock = OpenerTicket::Clock;
+using std::chrono::seconds;
+
+const std::string kValue(64, 'd');
+
+TEST(OpenerTicket, OpensOnceInTime) {
+  struct Step {
+    std::string presented;
+    seconds at;
+    Use want;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::string wrong(64, 'e');
+  const Case cases[] = {
+      {"first use, then the thief's",
+       {{kValue, seconds(1), Use::opened}, {kValue, seconds(2), Use::reused}}},
+      {"too late", {{kValue, seconds(60), Use::expired}, {kValue, seconds(61), Use::expired}}},
+      {"used, then again late",
+       {{kValue, seconds(59), Use::opened}, {kValue, seconds(90), Use::reused}}},
+      {"wrong values use nothing",
+       {{wrong, seconds(1), Use::wrong},
+        {kValue.substr(1), seconds(1), Use::wrong},
+        {"", seconds(1), Use::wrong},
+        {kValue, seconds(2), Use::opened}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = Clock::now();
+    OpenerTicket ticket(kValue, start + seconds(60));
+    for (const Step& step : c.steps)
+      EXPECT_EQ(ticket.redeem(step.presented, start + step.at), step.want);
+  }
+}
+
+TEST(OpenerTicket, IssuesFreshHex) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    auto ticket = OpenerTicket::issue(seconds(60));
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_EQ((*ticket)->value().size(), 64u);
+    EXPECT_EQ((*ticket)->value().find_first_not_of("0123456789abcdef"), std::string::npos);
+    seen.insert((*ticket)->value());
+  }
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+HttpRequest get(std::string target) {
+  HttpRequest request;
+  request.method = "GET";
+  request.target = std::move(target);
+  return request;
+}
+
+TEST(PageByTicket, PageOnceThenShortPagesAndAStop) {
+  auto ticket = std::make_shared<OpenerTicket>(kValue, Clock::now() + seconds(60));
+  int reused = 0;
+  const auto answer = [](unsigned status) {
+    return [status](const HttpRequest&) {
+      HttpReply reply;
+      reply.status = status;
+      return reply;
+    };
+  };
+  HttpHandler handler = pageByTicket(ticket, answer(200), answer(299), [&reused] { ++reused; });
+  const std::string link = "/?ticket=" + kValue;
+
+  // Only GET "/" carries a ticket; anything else is for the token guard.
+  EXPECT_FALSE(screenPageRequest(get(link)).has_value());
+  for (const std::string& other : {"/x?ticket=" + kValue, std::string("/")}) {
+    EXPECT_EQ(handler(get(other)).status, 299u);
+    EXPECT_TRUE(screenPageRequest(get(other)).has_value());
+  }
+  HttpRequest head = get(link);
+  head.method = "HEAD";
+  EXPECT_EQ(handler(head).status, 299u);
+
+  const HttpReply wrong = handler(get("/?ticket=" + std::string(64, '0')));
+  EXPECT_EQ(wrong.status, 410u);
+  EXPECT_FALSE(wrong.stopsServer);
+  EXPECT_EQ(handler(get(link)).status, 200u);
+  EXPECT_EQ(reused, 0);
+  const HttpReply again = handler(get(link));
+  EXPECT_EQ(again.status, 410u);
+  EXPECT_TRUE(again.stopsServer);
+  EXPECT_NE(again.body.view().find("already used"), std::string_view::npos);
+  EXPECT_EQ(reused, 1);
+}
+
+}  // namespace
+}  // namespace zeran

@@ -1,0 +1,71 @@
+#include "web/link_pages.hpp"
+
+#include <strings.h>
+
+#include <string>
+
+#include "web/reply_headers.hpp"
+
+namespace zeran {
+namespace {
+
+// Nothing but inline style: no script, font, image or request.
+constexpr std::string_view kLinkPagePolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+bool containsIgnoreCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    if (strncasecmp(text.data() + i, part.data(), part.size()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isNavigation(const HttpRequest& request) {
+  if (auto mode = request.header("Sec-Fetch-Mode"); mode && containsIgnoreCase(*mode, "navigate")) {
+    return true;
+  }
+  auto accept = request.header("Accept");
+  return accept && containsIgnoreCase(*accept, "text/html");
+}
+
+HttpReply linkPage(unsigned status, std::string_view heading, std::string_view explanation) {
+  HttpReply reply;
+  reply.status = status;
+  addCommonHeaders(reply);
+  reply.set("Content-Type", "text/html; charset=utf-8");
+  reply.set("Content-Security-Policy", kLinkPagePolicy);
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"referrer\" content=\"no-referrer\">\n<title>ZERAN · ";
+  page.append(heading);
+  page.append(
+      "</title>\n<style>\n"
+      "body { margin: 0; min-height: 100vh; display: flex; align-items: center; "
+      "justify-content: center; background: #0d0f14; color: #f0f2f5; "
+      "font-family: sans-serif; }\n"
+      "main { max-width: 520px; margin: 16px; padding: 24px; background: #151820; "
+      "border: 1px solid rgba(255, 255, 255, 0.07); border-radius: 14px; }\n"
+      "h1 { margin: 0 0 12px; font-size: 20px; color: #e8ff57; }\n"
+      "p { margin: 0; line-height: 1.5; color: #8a90a0; }\n"
+      "</style>\n</head>\n<body>\n<main>\n<h1>");
+  page.append(heading);
+  page.append("</h1>\n<p>");
+  page.append(explanation);
+  page.append("</p>\n</main>\n</body>\n</html>\n");
+  reply.body.append(page);
+  return reply;
+}
+
+HttpReply linkExpiredPage() {
+  return linkPage(401, "This link has expired",
+                  "It does not carry the access key of the zeran that is running now. Open the "
+                  "URL that zeran printed in its terminal, or start zeran again and open the new "
+                  "URL.");
+}
+
+}  // namespace zeran
