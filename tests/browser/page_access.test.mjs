@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
 import {
-  fulfilSigned, generate, launchBrowser, startServer, text, withPage as withPageOf,
+  fulfilSigned, generate, launchBrowser, pageMac, startServer, text, withPage as withPageOf,
 } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
@@ -21,6 +21,7 @@ const PHRASE = [
   'spike', 'sketch', 'maid', 'guard', 'ski', 'poverty', 'zoo', 'zone', 'zero',
   'accident', 'describe', 'hospital', 'mountain', 'question', 'together', 'whatever', 'champion', 'wolf',
 ].join(' ');
+const ANSWER = JSON.stringify({ success: true, result: PHRASE }) + '\n';
 const PHONE = { width: 360, height: 640, scale: 3 };
 const WIDE = { width: 1366, height: 800, scale: 1 };
 
@@ -234,9 +235,20 @@ const views = [
   { name: 'home', go: async (page) => { await page.fill('#secret', 'typed'); await page.fill('#passphrase', ''); } },
   { name: 'home with the clocks open', go: async (page) => { if (await page.isVisible('#clocksToggle')) await page.click('#clocksToggle'); } },
   {
-    name: 'a batch with its password',
-    go: async (page) => {
+    name: 'a batch with its password and the secret warning',
+    go: async (page, server) => {
+      // The server's warning about a guessable secret shows above the batch.
+      await page.route('**/api/generate', (route) => route.fulfill({
+        status: 200,
+        contentType: 'text/plain; charset=utf-8',
+        headers: {
+          'X-Page-Mac': pageMac(server.pageKey, route.request().headers()['x-page-nonce'], ANSWER),
+          'X-Secret-Warning': 'This master secret is easy to guess.',
+        },
+        body: ANSWER,
+      }));
       await generate(page, { secret: SECRET });
+      assert.ok(await page.isVisible('#secretWarning'));
       await page.click('#nextBtn');
       await page.click('#pwGenerate');
     },
@@ -260,7 +272,7 @@ describe('readable, tappable and clean to axe-core', () => {
         await page.evaluate(() => document.fonts.ready);
         const found = {};
         for (const view of views) {
-          await view.go(page);
+          await view.go(page, server);
           await page.evaluate(() => document.getAnimations()
             .filter((a) => a.effect.getComputedTiming().endTime !== Infinity)
             .forEach((a) => a.finish()));
