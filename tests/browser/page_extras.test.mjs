@@ -32,11 +32,17 @@ async function revealPassword(page) {
   await page.click('#pwValue');
   return passwordShown(page);
 }
+// The first visit to the QR tab opens the warning; it is acknowledged here.
+async function openQrTab(page) {
+  await page.click('#tabQr');
+  if (await page.isVisible('#qrDialog')) await page.click('#qrUnderstand');
+}
 
 describe('batch password', () => {
   // Known answers computed independently: the words of a batch, the passphrase
-  // field, the length, the password and its strength label.
-  it('derives the known answers with their strength labels', async (t) => {
+  // field, the length and the password. Whatever its length, the password
+  // holds no more than the 32 bits of the state it comes from: always Weak.
+  it('derives the known answers and rates them all Weak', async (t) => {
     let phrase = '';
     await withPage({}, async (page) => {
       await page.route('**/api/generate', (route) => fulfilSigned(route, server, {
@@ -50,9 +56,9 @@ describe('batch password', () => {
           const mask = '•'.repeat(Math.min(c.length, 20)) + (c.length > 20 ? '…' : '');
           assert.equal(await passwordShown(page), mask);
           assert.equal(await revealPassword(page), c.password);
-          assert.equal(await text(page, '#pwStrength'), c.strength);
+          assert.equal(await text(page, '#pwStrength'), 'Weak');
           const lit = await page.$$eval('#pwBars i', (bars) => bars.filter((b) => b.style.background !== '').length);
-          assert.equal(lit, { Weak: 1, Fair: 2, Good: 3, Strong: 4, 'Very strong': 5 }[c.strength]);
+          assert.equal(lit, 1);
           await page.click('#doneBtn');
         });
       }
@@ -129,7 +135,7 @@ describe('QR view', () => {
       it(`encodes the whole phrase of ${c.name} at device scale ${screen.scale}`, async () => {
         await withPage({ ...screen, phrase: c.real ? undefined : c.phrase }, async (page) => {
           await generate(page, { secret: SECRET, count: c.real ? 27 : 99 });
-          await page.click('#tabQr');
+          await openQrTab(page);
           await page.waitForSelector('#qrCode svg path');
           assert.equal(await text(page, '#panelTitle'), 'QR CODE FOR ALL MNEMONIC PHRASES');
 
@@ -178,6 +184,9 @@ describe('QR view', () => {
     await withPage({ clock: true, phrase: longest }, async (page) => {
       await generate(page, { secret: SECRET, count: 99 });
       await page.click('#tabQr');
+      // The first visit warns before the code can be uncovered.
+      assert.ok(await page.isVisible('#qrDialog'));
+      await page.click('#qrUnderstand');
       await page.waitForSelector('#qrCode svg');
       await page.click('#qrBox');
       assert.ok(await page.$eval('#qrBox', (b) => b.classList.contains('revealed')));
@@ -230,6 +239,7 @@ describe('world clocks', () => {
 
   it('shows each city in its own zone and an unknown city in UTC', async () => {
     await withPage({
+      width: 1280, height: 900, scale: 1,
       fixedTime: at,
       rewrite: (html) => html.replace('Los Angeles, Honolulu"', 'Los Angeles, Atlantis"'),
     }, async (page) => {
