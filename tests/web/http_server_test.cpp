@@ -54,6 +54,8 @@ TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
       .fallback =
           Route{"", [](const HttpRequest&) { return textReply("other\n"); }, false, nullptr},
       .busy = [] { return textReply("busy\n"); },
+      .trusted = {},
+      .sign = {},
   };
   HttpServer server(routes, ServerLimits{});
   auto listening = server.listen("127.0.0.1:0");
@@ -81,7 +83,9 @@ TEST(HttpServer, AnAddressHeldByAnotherProgramIsABindError) {
   const RouteTable routes{
       .exact = {},
       .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
-      .busy = [] { return textReply(""); }};
+      .busy = [] { return textReply(""); },
+      .trusted = {},
+      .sign = {}};
   HttpServer first(routes, ServerLimits{});
   auto held = first.listen("127.0.0.1:0");
   ASSERT_TRUE(held);
