@@ -24,8 +24,10 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
-# Package lists of scripts/deps to install; empty means all of them. Running
-# the program needs only what it builds with, not the test and cross tools.
+# Package lists of scripts/deps to install; empty means all of them but the
+# Android build's (scripts/install-deps). Running the program needs only what
+# it builds with, not the test and cross tools, nor the browser tests' npm
+# packages.
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
 # The tests and benchmarks, and the libraries they need, are left out of the
@@ -47,6 +49,9 @@ SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+# The threaded suites `make tsan` runs, and the programs they start.
+TSAN_TESTS = web_robustness|web_hygiene|e2e_terminal_DisplayTests|e2e_faults_DisplayFaultTests
+TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
@@ -122,9 +127,9 @@ sanitize: deps
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'
+		-R '^($(TSAN_TESTS))$$'
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
