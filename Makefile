@@ -38,8 +38,9 @@ BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
 android arm64 test-android test-arm64: DEPS_LISTS = base web test android
 ANDROID_DIR = $(BUILD_DIR)/android
+ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
 # The engine and Argon2id suites join the product in `make test-android`.
-ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
+ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
@@ -85,7 +86,7 @@ lint: configure
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
 	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
 		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
-		'^$(CURDIR)/(cmd|engine|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+		'^$(CURDIR)/(cmd|engine|platform|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 unit: build
@@ -98,7 +99,7 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
 
 android: deps
-	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P cmake/build_android.cmake
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P $(ANDROID_BUILD)
 	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran $(CURDIR)/$(ANDROID_DIR)/zeran_*_aarch64.deb
 
 arm64: android
@@ -107,7 +108,7 @@ arm64: android
 
 test-android: deps
 	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
-	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P cmake/build_android.cmake
+	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P $(ANDROID_BUILD)
 	@cd $(ANDROID_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # One ARM64 binary serves phones and boards alike.

@@ -6,7 +6,7 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
-get_filename_component(ZERAN_ZIG_BIN "${CMAKE_CURRENT_LIST_DIR}/../toolchain/zig/bin" ABSOLUTE)
+get_filename_component(ZERAN_ZIG_BIN "${CMAKE_CURRENT_LIST_DIR}/../zig/bin" ABSOLUTE)
 set(CMAKE_C_COMPILER "${ZERAN_ZIG_BIN}/zig-cc")
 set(CMAKE_CXX_COMPILER "${ZERAN_ZIG_BIN}/zig-c++")
 set(CMAKE_AR "${ZERAN_ZIG_BIN}/zig-ar" CACHE FILEPATH "Archiver")
@@ -14,7 +14,7 @@ set(CMAKE_RANLIB "${ZERAN_ZIG_BIN}/zig-ranlib" CACHE FILEPATH "Archive indexer")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 # Read by the project: provide the few glibc symbols Debian's static archives
-# reference (cmake/musl_target.cmake).
+# reference (musl_target.cmake).
 set(ZERAN_MUSL_TARGET ON)
 
 # Debian's arm64 packages put their headers in /usr/include next to glibc's

@@ -1,4 +1,4 @@
-#include "terminal/mnemonic_check.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 
 #include <algorithm>
 #include <string>
