@@ -24,8 +24,10 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?= generate
 CMAKE_FLAGS ?=
-# Package lists of scripts/deps to install; empty means all of them. Running
-# the program needs only what it builds with, not the test and cross tools.
+# Package lists of scripts/deps to install; empty means all of them but the
+# Android build's (scripts/install-deps). Running the program needs only what
+# it builds with, not the test and cross tools, nor the browser tests' npm
+# packages.
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
 # The tests and benchmarks, and the libraries they need, are left out of the
@@ -36,8 +38,9 @@ BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
 android arm64 test-android test-arm64: DEPS_LISTS = base web test android
 ANDROID_DIR = $(BUILD_DIR)/android
+ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
 # The engine and Argon2id suites join the product in `make test-android`.
-ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
+ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
@@ -47,6 +50,9 @@ SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+# The threaded suites `make tsan` runs, and the programs they start.
+TSAN_TESTS = web_robustness|web_hygiene|e2e_terminal_DisplayTests|e2e_faults_DisplayFaultTests
+TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
@@ -80,7 +86,7 @@ lint: configure
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
 	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
 		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
-		'^$(CURDIR)/(cmd|engine|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+		'^$(CURDIR)/(cmd|engine|platform|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 unit: build
@@ -93,7 +99,7 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
 
 android: deps
-	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P cmake/build_android.cmake
+	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P $(ANDROID_BUILD)
 	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran $(CURDIR)/$(ANDROID_DIR)/zeran_*_aarch64.deb
 
 arm64: android
@@ -102,7 +108,7 @@ arm64: android
 
 test-android: deps
 	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
-	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P cmake/build_android.cmake
+	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P $(ANDROID_BUILD)
 	@cd $(ANDROID_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # One ARM64 binary serves phones and boards alike.
@@ -122,9 +128,9 @@ sanitize: deps
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target zeran zeran_fast_clock 
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-		-R '^(web_robustness|web_hygiene|e2e_terminal_Display|e2e_faults_Display)'
+		-R '^($(TSAN_TESTS))$$'
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \

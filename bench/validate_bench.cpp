@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 
 int main() {
   using Clock = std::chrono::steady_clock;

@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "cmd/zeran/platform_native/signal_set.hpp"
 #include "console/output.hpp"
+#include "platform/signal_set.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
 #include "terminal/terminal_state.hpp"

@@ -10,7 +10,7 @@
 #include "engine/secret_strength.hpp"
 #include "engine/unicode.hpp"
 #include "engine/zeran_scheme.hpp"
-#include "terminal/copy_check.hpp"
+#include "terminal/checks/copy_check.hpp"
 #include "terminal/display.hpp"
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"

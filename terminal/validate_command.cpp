@@ -7,7 +7,7 @@
 #include "console/format.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 
 namespace zeran {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 
 namespace zeran {
 

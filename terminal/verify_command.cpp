@@ -8,8 +8,8 @@
 #include "console/output.hpp"
 #include "console/terminal_width.hpp"
 #include "console/text_layout.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 #include "terminal/input.hpp"
-#include "terminal/mnemonic_check.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/terminal_state.hpp"
 

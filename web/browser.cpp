@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "cmd/zeran/platform_native/signal_set.hpp"
+#include "platform/signal_set.hpp"
 
 extern char** environ;
 

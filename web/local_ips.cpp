@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "cmd/zeran/platform_native/lookup_host.hpp"
+#include "platform/lookup_host.hpp"
 
 namespace zeran {
 namespace {

@@ -40,6 +40,8 @@ LOGGED_CALL = re.compile(r"(?:^|(?<=[)\s]))\d+ ([a-z_][a-z0-9_]*)\(", re.M)
 UNKNOWN_CALL = re.compile(r"Unknown syscall (\d+)")
 SHOWN_WORD = re.compile(r"(?<![\d.])(\d+)\. ([a-z]+)\b")
 TOKEN = re.compile(rb"http://127\.0\.0\.1:\d+/\?token=([0-9a-f]{64})\n")
+# The banner's last line, printed once the server is about to serve.
+BANNER_END = "Press Ctrl+C to exit the server\n".encode()
 
 EM_AARCH64, PT_INTERP, SHT_SYMTAB = 183, 3, 2
 
@@ -225,23 +227,19 @@ class WebServer:
         self.run = Traced(args or ["--listen", f"127.0.0.1:{self.port}"], binary=binary,
                           wrapper=wrapper, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
+        # The whole banner, up to its last line (or the end of the output of
+        # a server that failed to start).
         self.banner = b""
-        self.token = None
         deadline = time.monotonic() + 120
-        while self.token is None and time.monotonic() < deadline:
+        while BANNER_END not in self.banner and time.monotonic() < deadline:
             ready, _, _ = select.select([self.run.proc.stdout], [], [], 1)
             if ready:
                 chunk = os.read(self.run.proc.stdout.fileno(), 4096)
                 if not chunk:
                     break
                 self.banner += chunk
-                found = TOKEN.search(self.banner)
-                self.token = found and found.group(1).decode()
-        # The rest of the banner follows the URL at once.
-        time.sleep(0.5)
-        ready, _, _ = select.select([self.run.proc.stdout], [], [], 0)
-        if ready:
-            self.banner += os.read(self.run.proc.stdout.fileno(), 65536)
+        found = TOKEN.search(self.banner)
+        self.token = found and found.group(1).decode()
 
     def failure(self):
         """What the server showed, for a start-up that went wrong."""
@@ -252,18 +250,15 @@ class WebServer:
                 f"{self.run.proc.stderr.read().decode(errors='replace')}")
 
     def request(self, method, path, body=None, headers=None):
-        # The server may still be starting its serving thread.
-        for attempt in range(100):
-            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
-            try:
-                conn.request(method, path, body=body, headers=headers or {})
-                reply = conn.getresponse()
-                return reply.status, reply.read()
-            except ConnectionRefusedError:
-                time.sleep(0.2)
-            finally:
-                conn.close()
-        raise AssertionError("the server never accepted a connection")
+        # The socket listens before the banner is printed, so a connection is
+        # refused only by a server that has not started or has gone.
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            reply = conn.getresponse()
+            return reply.status, reply.read()
+        finally:
+            conn.close()
 
     def generate(self, body):
         return self.request("POST", "/api/generate", json.dumps(body),

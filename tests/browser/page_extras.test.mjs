@@ -316,7 +316,7 @@ describe('placeholder fallbacks', () => {
       rewrite: (html) => html
         .replace(/"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#\$%\?"/, '"{{ALLOWED_CHARS}}"')
         .replace(/"Phnom Penh, [^"]*"/, '"{{TIMEZONES}}"')
-        .replace('>v1.4.9<', '>v{{VERSION}}<'),
+        .replace(`>v${process.env.ZERAN_VERSION}<`, '>v{{VERSION}}<'),
     }, async (page) => {
       assert.equal(await text(page, '#versionBadge'), 'v{{VERSION}}');
       const names = await page.$$eval('.city-name', (n) => n.slice(0, 36).map((x) => x.textContent));

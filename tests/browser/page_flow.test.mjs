@@ -61,7 +61,7 @@ describe('access', () => {
 
     await withPage({}, async (page) => {
       assert.equal(await page.title(), 'ZERAN · Mnemonic System');
-      assert.equal(await text(page, '#versionBadge'), 'v1.4.9');
+      assert.equal(await text(page, '#versionBadge'), `v${process.env.ZERAN_VERSION}`);
       assert.deepEqual(await page.$$eval('#wordCount option', (o) => o.map((x) => x.value)),
         ['9', '18', '27', '36', '45', '54', '63', '72', '81', '90', '99']);
       assert.equal(await page.inputValue('#wordCount'), '27');

@@ -17,6 +17,7 @@ import pexpect
 BIN = os.environ["ZERAN_BIN"]
 FAST_CLOCK_BIN = os.environ["ZERAN_FAST_CLOCK_BIN"]
 VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
+VERSION = os.environ["ZERAN_VERSION"]
 
 SECRET = "correct horse battery staple"
 TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
@@ -112,9 +113,9 @@ def run_piped(args, stdin, timeout=120):
     return proc.stdout.decode(), proc.returncode
 
 
-USAGE = """
+USAGE = f"""
 Usage:
-  zeran [--mode <mode>] [--words <count>] [--passphrase <phrase>] [--debug] [--custom-salt <salt>] [--stretch <n>] [--web [internal|external]] [--web-mode <mode>] [--trust-proxy] [--listen <addr>] <command>  [v1.4.9]
+  zeran [--mode <mode>] [--words <count>] [--passphrase <phrase>] [--debug] [--custom-salt <salt>] [--stretch <n>] [--web [internal|external]] [--web-mode <mode>] [--trust-proxy] [--listen <addr>] <command>  [v{VERSION}]
 
 Commands:
   generate    Generate new mnemonic
@@ -169,7 +170,7 @@ NOTICE = """ ⚠️ SECURITY NOTICE:
    • New: --stretch factor for extra ZERAN security
    • New: validate command for statistical testing
 """
-TITLE = " " * 16 + "BRIX Mnemonic System v1.4.9 (ZERAN)" + " " * 19 + "\n"
+TITLE = " " * 16 + f"BRIX Mnemonic System v{VERSION} (ZERAN)" + " " * 19 + "\n"
 
 
 class EntryTests(unittest.TestCase):
@@ -229,7 +230,7 @@ class EntryTests(unittest.TestCase):
     def test_version(self):
         for option in ("--version", "-version"):
             with self.subTest(option):
-                self.assertEqual(self.run_zeran(option, "generate"), ("zeran 1.4.9\n", "", 0))
+                self.assertEqual(self.run_zeran(option, "generate"), (f"zeran {VERSION}\n", "", 0))
 
     def test_mode_is_checked_only_for_generate_and_derive(self):
         out, _, _ = self.run_zeran("-m", "nonsense", "help")

@@ -7,7 +7,7 @@
 
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/mnemonic_check.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "terminal/copy_check.hpp"
+#include "terminal/checks/copy_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "cmd/zeran/entry.hpp"
 #include "engine/settings.hpp"
 #include "engine/unicode.hpp"
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 #include "test_support.hpp"
 
 namespace zeran {

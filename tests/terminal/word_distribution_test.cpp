@@ -1,6 +1,6 @@
 // The validation report over a fake derivation: every figure, format,
 // progress line and failure path without a single 256 MiB derivation.
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 
 #include <gtest/gtest.h>
 

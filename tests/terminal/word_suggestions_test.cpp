@@ -1,4 +1,4 @@
-#include "terminal/word_suggestions.hpp"
+#include "terminal/checks/word_suggestions.hpp"
 
 #include <gtest/gtest.h>
 

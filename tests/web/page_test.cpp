@@ -7,6 +7,7 @@
 
 #include "engine/crypto.hpp"
 #include "engine/embedded_files.hpp"
+#include "engine/version.hpp"
 #include "web/access_token.hpp"
 #include "web/handlers.hpp"
 #include "web/page_key.hpp"
@@ -65,8 +66,9 @@ TEST(FillPage, ReplacesEveryOccurrence) {
   const SecretText page = fillPage(
       "{{TOKEN}}|{{VERSION}}|{{ALLOWED_CHARS}}|{{TIMEZONES}}|{{TOKEN}}{{VERSION}}{{TIMEZONES}}|"
       "{{PAGE_KEY}}|{{{TOKEN}}}|{{OTHER}}|{");
-  EXPECT_EQ(page.view(), accessToken + "|1.4.9|" + std::string(kAllowedChars) + "|" +
-                             std::string(kTimezones) + "|" + accessToken + "1.4.9" +
+  const std::string version(appVersion);
+  EXPECT_EQ(page.view(), accessToken + "|" + version + "|" + std::string(kAllowedChars) + "|" +
+                             std::string(kTimezones) + "|" + accessToken + version +
                              std::string(kTimezones) + "|" + key + "|{" + accessToken +
                              "}|{{OTHER}}|{");
 }

@@ -12,7 +12,7 @@ import webserver
 
 UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
 INVALID_REQUEST = b'{"success":false,"error":"Invalid request"}\n'
-HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
 SECRET = "correct horse battery staple"
 COMMON_HEADERS = {
     "cache-control": "no-store",

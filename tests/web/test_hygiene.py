@@ -13,7 +13,7 @@ import unittest
 
 import webserver
 
-HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
 SECRET = "correct horse battery staple"
 BIP39 = {(c["args"]["secret"], c["args"]["passphrase"], c["args"]["n"]): c["expect"]
          for c in webserver.known_answers("derive_bip39")}

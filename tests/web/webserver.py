@@ -24,7 +24,7 @@ ZERAN = os.environ.get("ZERAN_BINARY", "")
 ZERAN_LIMITS = os.environ.get("ZERAN_LIMITS_BINARY", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
-HEALTH = b'{"status":"ok","version":"1.4.9"}\n'
+HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
 UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
 TICKET_RE = re.compile(r"^http://[^/]+/\?ticket=([0-9a-f]{64})$")

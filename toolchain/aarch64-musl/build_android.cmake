@@ -1,5 +1,5 @@
 # Configures and builds the static aarch64 musl tree (Zig's toolchain,
-# cmake/zig-aarch64-linux-musl.cmake); run by `make android`, `make arm64`
+# zig-aarch64-linux-musl.cmake beside this file); run by `make android`, `make arm64`
 # and `make test-android` with the same arguments, so all share one tree.
 #   cmake -D SOURCE_DIR=... -D BINARY_DIR=... [-D TARGETS="a;b"] -P build_android.cmake
 if(NOT TARGETS)
@@ -9,7 +9,7 @@ endif()
 # extra warnings are shown but do not stop the phone build.
 execute_process(COMMAND ${CMAKE_COMMAND}
     -S "${SOURCE_DIR}" -B "${BINARY_DIR}"
-    -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/zig-aarch64-linux-musl.cmake
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/zig-aarch64-linux-musl.cmake
     -DCMAKE_BUILD_TYPE=Release
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)

@@ -1,4 +1,4 @@
-#include "terminal/word_distribution.hpp"
+#include "terminal/checks/word_distribution.hpp"
 
 #include <algorithm>
 #include <climits>

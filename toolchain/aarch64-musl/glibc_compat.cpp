@@ -47,13 +47,20 @@ int __fprintf_chk(FILE* stream, int flag, const char* format, ...) {
 }
 
 // sprintf into a buffer the compiler knows to be `size` bytes long: an output
-// that would not fit is an overflow.
+// that would not fit is an overflow. A size of (size_t)-1 means the compiler
+// did not know the buffer's size; the call is then a plain sprintf (a bound
+// that large is no bound, and vsnprintf may refuse one above INT_MAX).
 int __sprintf_chk(char* out, int /*flag*/, size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int written = vsnprintf(out, size, format, args);
+  int written = 0;
+  if (size == static_cast<size_t>(-1)) {
+    written = vsprintf(out, format, args);
+  } else {
+    written = vsnprintf(out, size, format, args);
+    if (written >= 0 && static_cast<size_t>(written) >= size) abort();
+  }
   va_end(args);
-  if (written >= 0 && static_cast<size_t>(written) >= size) abort();
   return written;
 }
 

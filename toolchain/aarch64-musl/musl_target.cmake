@@ -1,10 +1,10 @@
-# Project settings of the static musl build (cmake/zig-aarch64-linux-musl.cmake),
+# Project settings of the static musl build (zig-aarch64-linux-musl.cmake),
 # included once the libraries are found.
 
 # Debian's static archives were compiled against glibc: the few glibc-only
 # symbols they reference come from a small unit linked right after them.
 add_library(zeran_glibc_compat STATIC
-  "${PROJECT_SOURCE_DIR}/cmd/zeran/platform_native/glibc_compat.cpp")
+  "${CMAKE_CURRENT_LIST_DIR}/glibc_compat.cpp")
 foreach(archive OpenSSL::Crypto PkgConfig::UTF8PROC PkgConfig::ARGON2)
   if(TARGET ${archive})  # libargon2 only where the tests are built
     set_property(TARGET ${archive} APPEND PROPERTY INTERFACE_LINK_LIBRARIES zeran_glibc_compat)

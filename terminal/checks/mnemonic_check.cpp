@@ -1,4 +1,4 @@
-#include "terminal/mnemonic_check.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 
 #include <algorithm>
 #include <span>
@@ -9,7 +9,7 @@
 #include "engine/modes.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/word_suggestions.hpp"
+#include "terminal/checks/word_suggestions.hpp"
 
 namespace zeran {
 

@@ -1,4 +1,4 @@
-#include "cmd/zeran/platform_native/lookup_host.hpp"
+#include "platform/lookup_host.hpp"
 
 #include <arpa/inet.h>
 #include <netdb.h>

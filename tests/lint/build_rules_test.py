@@ -1,0 +1,62 @@
+"""What each make target asks scripts/install-deps for: the Android tool
+chain (the arm64 architecture, qemu, Zig) only for the Android targets, the
+browser tests' npm packages only where the browser tests run. Read from
+`make -n` and the script's --dry-run, so nothing is installed."""
+import os
+import pathlib
+import re
+import subprocess
+import unittest
+
+TOP = pathlib.Path(__file__).resolve().parents[2]
+DEPS_CALL = re.compile(r'^ZERAN_DEPS="([^"]*)" scripts/install-deps$', re.M)
+
+
+def requested(target):
+    """The lists and npm directories install-deps would use for a target."""
+    plan = subprocess.run(["make", "-n", "--no-print-directory", target], cwd=TOP,
+                          capture_output=True, text=True, check=True).stdout
+    calls = DEPS_CALL.findall(plan)
+    if not calls:
+        raise AssertionError(f"make {target} does not run install-deps:\n{plan}")
+    wanted = set()
+    for lists in calls:
+        dry = subprocess.run([TOP / "scripts" / "install-deps", "--dry-run"], cwd=TOP,
+                             env=dict(os.environ, ZERAN_DEPS=lists),
+                             capture_output=True, text=True, check=True).stdout
+        wanted |= set(dry.splitlines())
+    return wanted
+
+
+class DependencyRequestTest(unittest.TestCase):
+    def test_each_target_asks_for_what_it_uses(self):
+        android = {"list scripts/deps/android.txt", "npm toolchain/zig"}
+        browser = "npm tests/browser"
+        # (target, wants the Android tool chain, wants the browser tests' npm packages)
+        cases = [
+            ("run", False, False),
+            ("unit", False, True),
+            ("lint", False, True),
+            ("test", False, True),
+            ("tsan", False, True),
+            ("sanitize", False, True),
+            ("android", True, False),
+            ("test-android", True, False),
+        ]
+        for target, wants_android, wants_browser in cases:
+            with self.subTest(target=target):
+                wanted = requested(target)
+                self.assertIn("npm assets", wanted)
+                if wants_android:
+                    self.assertLessEqual(android, wanted)
+                else:
+                    self.assertFalse(android & wanted, sorted(wanted))
+                self.assertEqual(browser in wanted, wants_browser, sorted(wanted))
+
+    def test_run_builds_the_program_alone(self):
+        self.assertEqual(requested("run") - {"npm assets"},
+                         {"list scripts/deps/base.txt", "list scripts/deps/web.txt"})
+
+
+if __name__ == "__main__":
+    unittest.main()
