@@ -1,5 +1,5 @@
 #pragma once
-#include "terminal/mnemonic_check.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 
 namespace zeran {
 

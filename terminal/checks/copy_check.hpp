@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/modes.hpp"
-#include "terminal/mnemonic_check.hpp"
+#include "terminal/checks/mnemonic_check.hpp"
 
 namespace zeran {
 
