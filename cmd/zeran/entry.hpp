@@ -34,8 +34,8 @@ struct WebDecision {
 // --web-mode, then --listen.
 WebDecision decideWeb(const Options& options, std::span<const std::string_view> rawArgs);
 
-// The whole program after argv: returns the exit status (the web path never
-// returns).
+// The whole program after argv: returns the exit status (the web path
+// returns once the server has stopped on a signal or a reused browser link).
 int runZeran(std::span<const std::string_view> args);
 
 }  // namespace zeran
