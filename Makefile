@@ -40,7 +40,7 @@ android arm64 test-android test-arm64: DEPS_LISTS = base web test android
 ANDROID_DIR = $(BUILD_DIR)/android
 ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
 # The engine and Argon2id suites join the product in `make test-android`.
-ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test
+ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test;argon2_wipe_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
