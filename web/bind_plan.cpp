@@ -1,6 +1,9 @@
 #include "web/bind_plan.hpp"
 
 #include <limits>
+#include <optional>
+
+#include "web/http_text.hpp"
 
 namespace zeran {
 namespace {
@@ -27,27 +30,6 @@ std::optional<long long> scanLeadingInteger(std::string_view text) {
 
 }  // namespace
 
-std::optional<HostPort> splitHostPort(std::string_view address) {
-  const auto colon = address.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  std::string_view host;
-  if (!address.empty() && address.front() == '[') {
-    const auto close = address.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    // The closing bracket must be followed by the colon of the port.
-    if (close + 1 != colon) return std::nullopt;
-    host = address.substr(1, close - 1);
-    if (host.find_first_of("[]") != std::string_view::npos) return std::nullopt;
-  } else {
-    host = address.substr(0, colon);
-    if (host.find(':') != std::string_view::npos) return std::nullopt;
-    if (host.find_first_of("[]") != std::string_view::npos) return std::nullopt;
-  }
-  const std::string_view port = address.substr(colon + 1);
-  if (port.find_first_of("[]") != std::string_view::npos) return std::nullopt;
-  return HostPort{std::string(host), std::string(port)};
-}
-
 BindPlan planBind(std::string_view listenAddress, std::string_view webMode, bool trustProxy) {
   BindPlan plan;
   if (!listenAddress.empty()) {
@@ -55,8 +37,8 @@ BindPlan planBind(std::string_view listenAddress, std::string_view webMode, bool
     // Plain substring tests on the whole text, as users read the address.
     plan.external = listenAddress.find("0.0.0.0") != std::string_view::npos ||
                     listenAddress.find("127.0.0.1") == std::string_view::npos;
-    if (auto split = splitHostPort(listenAddress)) {
-      if (auto port = scanLeadingInteger(split->port)) plan.displayPort = *port;
+    if (auto split = splitHostPort(listenAddress); split && split->port) {
+      if (auto port = scanLeadingInteger(*split->port)) plan.displayPort = *port;
     }
   } else if (webMode == "external") {
     plan.bindAddress = "0.0.0.0:" + std::to_string(kDefaultWebPort);

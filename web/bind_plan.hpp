@@ -1,7 +1,6 @@
 #pragma once
 // Where the server binds and what the banner shows, worked out from the
 // command-line settings.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,13 +18,5 @@ struct BindPlan {
 };
 
 BindPlan planBind(std::string_view listenAddress, std::string_view webMode, bool trustProxy);
-
-// host:port split by the usual rules: the port follows the last colon, an
-// IPv6 host stands in square brackets. Empty when the text does not split.
-struct HostPort {
-  std::string host;
-  std::string port;
-};
-std::optional<HostPort> splitHostPort(std::string_view address);
 
 }  // namespace zeran

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/bip39_scheme.hpp"
+#include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/secret_strength.hpp"
 #include "engine/self_test.hpp"
@@ -12,7 +13,6 @@
 #include "web/access_token.hpp"
 #include "web/derivation_gate.hpp"
 #include "web/page_key.hpp"
-#include "web/public_files.hpp"
 #include "web/reply_headers.hpp"
 #include "web/web_request.hpp"
 #include "web/web_response.hpp"
@@ -24,15 +24,9 @@ namespace {
 // engine before it reserves anything, so they need no slot.
 constexpr int kMaxZeranWords = kMaxZeranWordCount;
 
-HttpReply generateReply(SecretText body) {
-  HttpReply reply;
-  addCommonHeaders(reply);
-  reply.set("Content-Type", "text/plain; charset=utf-8");
-  reply.body = std::move(body);
-  return reply;
+HttpReply generateError(std::string_view error) {
+  return plainTextReply(200, encodeWebError(error));
 }
-
-HttpReply generateError(std::string_view error) { return generateReply(encodeWebError(error)); }
 
 }  // namespace
 
@@ -68,7 +62,7 @@ SecretText fillPage(std::string_view page) {
 }
 
 HttpReply handleIndex(const HttpRequest&) {
-  const auto bytes = readProgramFile("gui.html");
+  const auto bytes = programFiles().read("gui.html");
   if (!bytes) return plainTextError(500, "Failed to load UI");
   HttpReply reply;
   addCommonHeaders(reply);
@@ -114,7 +108,7 @@ HttpReply generate(const HttpRequest& request) {
   WebResponse response;
   response.Success = true;
   response.Result = std::move(*phrase);
-  HttpReply reply = generateReply(encodeWebResponse(response));
+  HttpReply reply = plainTextReply(200, encodeWebResponse(response));
   // Beside the body, which keeps its fixed form: the page shows it with the
   // phrase. Plain ASCII, and it says nothing the sender did not send.
   if (warning) reply.set(kSecretWarningHeader, *warning);

@@ -1,16 +1,9 @@
 #include "web/http_message.hpp"
 
-#include <strings.h>
+#include "web/http_text.hpp"
 
 namespace zeran {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
@@ -19,8 +12,8 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace
     const char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = hexValue(text[i + 1]);
-      const int lo = hexValue(text[i + 2]);
+      const int hi = hexDigitValue(text[i + 1]);
+      const int lo = hexDigitValue(text[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;
@@ -31,11 +24,6 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace
     }
   }
   return out;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  return a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
@@ -58,11 +46,8 @@ void HttpReply::set(std::string_view name, std::string_view value) {
 }
 
 std::string requestPath(std::string_view target) {
-  if (target.starts_with("http://") || target.starts_with("https://")) {
-    const auto authority = target.find("//") + 2;
-    const auto slash = target.find_first_of("/?", authority);
-    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-  }
+  // An absolute URL with nothing after its authority names the root.
+  if (const auto url = splitAbsoluteUrl(target)) target = url->rest.empty() ? "/" : url->rest;
   std::string_view path = target.substr(0, target.find('?'));
   if (auto decoded = percentDecode(path, false)) return *decoded;
   return std::string(path);

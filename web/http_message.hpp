@@ -39,7 +39,8 @@ using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
 inline constexpr std::size_t kMaxRequestBody = 64 * 1024;
 
 // The path of a request target: the part before "?", percent-decoded; the
-// scheme and authority of an absolute target are dropped.
+// scheme (in any letter case) and authority of an absolute target are
+// dropped.
 std::string requestPath(std::string_view target);
 
 // The first value of a query parameter of a request target, decoded as a

@@ -8,42 +8,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/error.hpp"
-#include "web/http_message.hpp"
+#include "web/route.hpp"
 
 namespace zeran {
-
-struct Route {
-  std::string path;  // exact path; unused for the fallback route
-  HttpHandler handler;
-  bool slow = false;  // run on the worker pool
-  // Runs on the I/O thread once the head is read, before the body is read
-  // and before "100 Continue" is sent: a reply here is sent instead of
-  // running the handler (the token check).
-  std::function<std::optional<HttpReply>(const HttpRequest&)> screen;
-};
-
-struct RouteTable {
-  std::vector<Route> exact;
-  Route fallback;  // every other path
-  // Sent at once for a slow request when the worker pool's queue is full.
-  std::function<HttpReply()> busy;
-  // Whether a request head carries the access token. A connection is
-  // trusted from its first such request on; until then it gets the short
-  // time-out, is closed after each reply and is the first to go when the
-  // connection cap is reached.
-  std::function<bool(const HttpRequest&)> trusted;
-  // Runs on every reply to a request whose head was read, errors and busy
-  // replies included, just before it is written (the page's MAC).
-  std::function<void(const HttpRequest& head, HttpReply& reply)> sign;
-};
 
 struct ServerTimeouts {
   // Whole request, head and body, from its first byte (or from the accept).

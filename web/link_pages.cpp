@@ -1,9 +1,8 @@
 #include "web/link_pages.hpp"
 
-#include <strings.h>
-
 #include <string>
 
+#include "web/http_text.hpp"
 #include "web/reply_headers.hpp"
 
 namespace zeran {
@@ -13,14 +12,6 @@ namespace {
 constexpr std::string_view kLinkPagePolicy =
     "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
-
-bool containsIgnoreCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-    if (strncasecmp(text.data() + i, part.data(), part.size()) == 0) return true;
-  }
-  return false;
-}
 
 }  // namespace
 

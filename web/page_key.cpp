@@ -75,9 +75,7 @@ HttpReply handlePageProof(const HttpRequest& request) {
   if (request.method != "POST") return methodNotAllowed("POST");
   auto nonce = pageNonce(request);
   if (!nonce) return plainTextError(400, "Invalid request");
-  HttpReply reply;
-  addCommonHeaders(reply);
-  reply.set("Content-Type", "text/plain; charset=utf-8");
+  HttpReply reply = plainTextReply(200, SecretText());
   reply.set(kPageMacHeader, pageMac(*nonce, {}));
   return reply;
 }

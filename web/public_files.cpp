@@ -34,19 +34,11 @@ constexpr std::array kPublicFiles = {
 
 std::span<const PublicFile> publicFiles() { return kPublicFiles; }
 
-Result<std::vector<char>> readProgramFile(std::string_view name) {
-  auto file = programFiles().open(name);
-  if (!file) return std::unexpected(file.error());
-  auto bytes = (*file)->readAll();
-  (*file)->close();
-  return bytes;
-}
-
 HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
     return methodNotAllowed("GET, HEAD");
   }
-  const auto bytes = readProgramFile(file.name);
+  const auto bytes = programFiles().read(file.name);
   if (!bytes) return plainTextError(500, "Failed to load file");
   HttpReply reply;
   // no-store here too: a cached font would tell anyone who looks through the

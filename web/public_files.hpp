@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/error.hpp"
 #include "web/http_message.hpp"
-#include "web/http_server.hpp"
+#include "web/route.hpp"
 
 namespace zeran {
 
@@ -25,9 +24,6 @@ struct PublicFile {
 // of the page's two font families, Latin subset only (every text the page
 // shows, the word list included, is Latin).
 std::span<const PublicFile> publicFiles();
-
-// The bytes of a file compiled into the program.
-Result<std::vector<char>> readProgramFile(std::string_view name);
 
 // GET and HEAD, no token: the named file with its content type. Other
 // methods get 405.

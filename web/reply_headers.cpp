@@ -1,5 +1,7 @@
 #include "web/reply_headers.hpp"
 
+#include <utility>
+
 namespace zeran {
 
 void addCommonHeaders(HttpReply& reply) {
@@ -8,14 +10,20 @@ void addCommonHeaders(HttpReply& reply) {
   reply.set("X-Content-Type-Options", "nosniff");
 }
 
-HttpReply plainTextError(unsigned status, std::string_view text) {
+HttpReply plainTextReply(unsigned status, SecretText body) {
   HttpReply reply;
   reply.status = status;
   addCommonHeaders(reply);
   reply.set("Content-Type", "text/plain; charset=utf-8");
-  reply.body.append(text);
-  reply.body.append("\n");
+  reply.body = std::move(body);
   return reply;
+}
+
+HttpReply plainTextError(unsigned status, std::string_view text) {
+  SecretText body;
+  body.append(text);
+  body.append("\n");
+  return plainTextReply(status, std::move(body));
 }
 
 HttpReply methodNotAllowed(std::string_view allow) {

@@ -9,6 +9,9 @@ namespace zeran {
 // (the page URL holds the token) and "X-Content-Type-Options: nosniff".
 void addCommonHeaders(HttpReply& reply);
 
+// A plain-text reply with the common headers; the body may hold a phrase.
+HttpReply plainTextReply(unsigned status, SecretText body);
+
 // The plain-text error reply: the status, the text and a line end.
 HttpReply plainTextError(unsigned status, std::string_view text);
 

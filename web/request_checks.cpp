@@ -1,20 +1,12 @@
 #include "web/request_checks.hpp"
 
-#include <strings.h>
-
 #include <charconv>
 #include <vector>
 
+#include "web/http_text.hpp"
+
 namespace zeran {
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -30,32 +22,17 @@ std::vector<std::string_view> values(const HttpRequest& head, std::string_view n
   return found;
 }
 
-struct Authority {
-  std::string_view host;                 // "[::1]" keeps its brackets
-  std::optional<std::string_view> port;  // digits only when present
-};
-
-std::optional<Authority> splitAuthority(std::string_view text) {
-  Authority authority;
-  std::size_t hostEnd = 0;
-  if (text.starts_with('[')) {
-    hostEnd = text.find(']');
-    if (hostEnd == std::string_view::npos) return std::nullopt;
-    ++hostEnd;
-  } else {
-    hostEnd = std::min(text.find(':'), text.size());
+// A Host header's or URL's "host[:port]": a host is named, and a port is
+// digits that fit a port number.
+std::optional<HostPort> splitAuthority(std::string_view text) {
+  auto split = splitHostPort(text);
+  if (!split || split->host.empty()) return std::nullopt;
+  if (const auto port = split->port;
+      port &&
+      (port->empty() || port->size() > 5 || port->find_first_not_of("0123456789") != port->npos)) {
+    return std::nullopt;
   }
-  authority.host = text.substr(0, hostEnd);
-  if (authority.host.empty()) return std::nullopt;
-  if (hostEnd < text.size()) {
-    if (text[hostEnd] != ':') return std::nullopt;
-    const std::string_view port = text.substr(hostEnd + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
-      return std::nullopt;
-    }
-    authority.port = port;
-  }
-  return authority;
+  return split;
 }
 
 bool portEquals(std::string_view digits, std::uint16_t port) {
@@ -108,14 +85,10 @@ std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadC
   }
 
   // An absolute target must name this server: its Host, on this port.
-  const std::string_view target = head.target;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (!startsWithIgnoreCase(target, scheme)) continue;
-    const std::string_view rest = target.substr(scheme.size());
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    const auto split = splitAuthority(authority);
-    if (!split || !equalsIgnoreCase(authority, host)) return "target names another server";
-    const std::string_view port = split->port.value_or(scheme == "http://" ? "80" : "443");
+  if (const auto url = splitAbsoluteUrl(head.target)) {
+    const auto split = splitAuthority(url->authority);
+    if (!split || !equalsIgnoreCase(url->authority, host)) return "target names another server";
+    const std::string_view port = split->port.value_or(url->secure ? "443" : "80");
     if (!portEquals(port, context.port)) return "target names another server";
   }
   return std::nullopt;
@@ -132,14 +105,11 @@ std::optional<std::string_view> crossSiteProblem(const HttpRequest& head, bool c
   if (!origin || !compareOrigin) return std::nullopt;
   // The scheme is not compared: behind a proxy that ends TLS the page's
   // origin is https while this server speaks plain HTTP.
-  const std::string_view text = trimmed(*origin);
-  std::string_view authority;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (startsWithIgnoreCase(text, scheme)) authority = text.substr(scheme.size());
-  }
+  // An origin is a scheme and an authority, nothing after them.
+  const auto url = splitAbsoluteUrl(trimmed(*origin));
   const auto host = head.header("Host");
-  if (authority.empty() || !host || !splitAuthority(authority) ||
-      !equalsIgnoreCase(authority, trimmed(*host))) {
+  if (!url || !url->rest.empty() || !host || !splitAuthority(url->authority) ||
+      !equalsIgnoreCase(url->authority, trimmed(*host))) {
     return "call from another origin";
   }
   return std::nullopt;

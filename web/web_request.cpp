@@ -3,12 +3,18 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/unicode.hpp"
+#include "web/http_text.hpp"
 
 namespace zeran {
 namespace {
+
+// The one-letter escapes of a JSON string and the characters they stand for.
+constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
+constexpr std::string_view kEscaped = "\"\\/\b\f\n\r\t";
 
 // Objects and arrays nested deeper than this, the body's own object counted,
 // are refused rather than followed (the common limit of JSON decoders).
@@ -197,19 +203,38 @@ class Decoder {
     if (text_.size() - pos_ < 4) return std::nullopt;
     char32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<char32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<char32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        value |= static_cast<char32_t>(c - 'A' + 10);
-      } else {
-        return std::nullopt;
-      }
+      const int digit = hexDigitValue(text_[pos_++]);
+      if (digit < 0) return std::nullopt;
+      value = (value << 4) | static_cast<char32_t>(digit);
     }
     return value;
+  }
+
+  // The code point of a \u escape whose "\u" is read. A high surrogate
+  // pairs only with an escaped low surrogate right after it; a surrogate
+  // alone stands for U+FFFD.
+  MaybeError readUnicodeEscape(SecretText& out) {
+    auto cp = readHex4();
+    if (!cp) return Error("invalid json");
+    if (*cp >= 0xD800 && *cp < 0xDC00) {
+      if (text_.substr(pos_, 2) == "\\u") {
+        const std::size_t save = pos_;
+        pos_ += 2;
+        auto low = readHex4();
+        if (!low) return Error("invalid json");
+        if (*low >= 0xDC00 && *low < 0xE000) {
+          appendCodePoint(out, 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00));
+          return std::nullopt;
+        }
+        pos_ = save;
+      }
+      appendCodePoint(out, U'\uFFFD');
+    } else if (*cp >= 0xDC00 && *cp < 0xE000) {
+      appendCodePoint(out, U'\uFFFD');
+    } else {
+      appendCodePoint(out, *cp);
+    }
+    return std::nullopt;
   }
 
   // Reads a string starting at its opening quote into `out`.
@@ -227,58 +252,12 @@ class Decoder {
         ++pos_;
         if (atEnd()) return Error("invalid json");
         const char e = text_[pos_++];
-        switch (e) {
-          case '"':
-            out.push_back('"');
-            break;
-          case '\\':
-            out.push_back('\\');
-            break;
-          case '/':
-            out.push_back('/');
-            break;
-          case 'b':
-            out.push_back('\b');
-            break;
-          case 'f':
-            out.push_back('\f');
-            break;
-          case 'n':
-            out.push_back('\n');
-            break;
-          case 'r':
-            out.push_back('\r');
-            break;
-          case 't':
-            out.push_back('\t');
-            break;
-          case 'u': {
-            auto cp = readHex4();
-            if (!cp) return Error("invalid json");
-            if (*cp >= 0xD800 && *cp < 0xDC00) {
-              // A high surrogate pairs only with an escaped low surrogate
-              // right after it; alone it stands for U+FFFD.
-              if (text_.substr(pos_, 2) == "\\u") {
-                const std::size_t save = pos_;
-                pos_ += 2;
-                auto low = readHex4();
-                if (!low) return Error("invalid json");
-                if (*low >= 0xDC00 && *low < 0xE000) {
-                  appendCodePoint(out, 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00));
-                  break;
-                }
-                pos_ = save;
-              }
-              appendCodePoint(out, U'\uFFFD');
-            } else if (*cp >= 0xDC00 && *cp < 0xE000) {
-              appendCodePoint(out, U'\uFFFD');
-            } else {
-              appendCodePoint(out, *cp);
-            }
-            break;
-          }
-          default:
-            return Error("invalid json");
+        if (const auto at = kEscapeLetters.find(e); at != std::string_view::npos) {
+          out.push_back(kEscaped[at]);
+        } else if (e != 'u') {
+          return Error("invalid json");
+        } else if (auto err = readUnicodeEscape(out)) {
+          return err;
         }
         continue;
       }

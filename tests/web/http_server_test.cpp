@@ -64,12 +64,27 @@ TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
   EXPECT_EQ(listening->browserHost, "127.0.0.1");
   std::thread serving([&] { server.run(); });
 
-  for (std::string_view path : {"/quick", "/slow", "/anything"}) {
-    const std::string reply = roundTrip(
-        listening->port, "GET " + std::string(path) + " HTTP/1.1\r\nHost: localhost:" +
-                             std::to_string(listening->port) + "\r\nConnection: close\r\n\r\n");
-    SCOPED_TRACE(path);
+  const std::string authority = "127.0.0.1:" + std::to_string(listening->port);
+  // The scheme of an absolute target is read without regard to case, as the
+  // check of its authority reads it.
+  const struct {
+    std::string target;
+    std::string_view body;
+  } cases[] = {
+      {"/quick", "quick\n"},
+      {"/slow", "slow\n"},
+      {"/anything", "other\n"},
+      {"http://" + authority + "/quick", "quick\n"},
+      {"HTTP://" + authority + "/quick", "quick\n"},
+      {"hTtP://" + authority + "/anything", "other\n"},
+  };
+  for (const auto& [target, body] : cases) {
+    const std::string reply =
+        roundTrip(listening->port, "GET " + target + " HTTP/1.1\r\nHost: " + authority +
+                                       "\r\nConnection: close\r\n\r\n");
+    SCOPED_TRACE(target);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
+    EXPECT_TRUE(reply.ends_with("\r\n\r\n" + std::string(body))) << reply;
   }
   EXPECT_EQ(slowRuns, 1);
 

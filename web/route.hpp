@@ -1,0 +1,39 @@
+#pragma once
+// What the server runs for each request path: the table the front end
+// fills and the HTTP layer follows. It names handlers and checks only, so
+// that the handlers and their tests need no part of the HTTP layer.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/http_message.hpp"
+
+namespace zeran {
+
+struct Route {
+  std::string path;  // exact path; unused for the fallback route
+  HttpHandler handler;
+  bool slow = false;  // run on the worker pool
+  // Runs on the I/O thread once the head is read, before the body is read
+  // and before "100 Continue" is sent: a reply here is sent instead of
+  // running the handler (the token check).
+  std::function<std::optional<HttpReply>(const HttpRequest&)> screen;
+};
+
+struct RouteTable {
+  std::vector<Route> exact;
+  Route fallback;  // every other path
+  // Sent at once for a slow request when the worker pool's queue is full.
+  std::function<HttpReply()> busy;
+  // Whether a request head carries the access token. A connection is
+  // trusted from its first such request on; until then it gets the short
+  // time-out, is closed after each reply and is the first to go when the
+  // connection cap is reached.
+  std::function<bool(const HttpRequest&)> trusted;
+  // Runs on every reply to a request whose head was read, errors and busy
+  // replies included, just before it is written (the page's MAC).
+  std::function<void(const HttpRequest& head, HttpReply& reply)> sign;
+};
+
+}  // namespace zeran
