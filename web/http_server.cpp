@@ -20,6 +20,7 @@
 #include "web/listener.hpp"
 #include "web/reply_headers.hpp"
 #include "web/request_checks.hpp"
+#include "web/secret_body.hpp"
 #include "web/worker_pool.hpp"
 
 namespace zeran {
@@ -29,60 +30,6 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-
-// A message body kept in wiping storage: the request body holds the master
-// secret, the reply body may hold a phrase.
-struct SecretBody {
-  using value_type = SecretText;
-
-  static std::uint64_t size(const value_type& body) { return body.size(); }
-
-  class reader {
-   public:
-    template <bool isRequest, class Fields>
-    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
-
-    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
-      if (length)
-        body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxRequestBody)));
-      ec = {};
-    }
-
-    template <class ConstBufferSequence>
-    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-      std::size_t total = 0;
-      for (auto buffer : beast::buffers_range_ref(buffers)) {
-        body_.append(std::string_view(static_cast<const char*>(buffer.data()), buffer.size()));
-        total += buffer.size();
-      }
-      ec = {};
-      return total;
-    }
-
-    void finish(beast::error_code& ec) { ec = {}; }
-
-   private:
-    value_type& body_;
-  };
-
-  class writer {
-   public:
-    using const_buffers_type = net::const_buffer;
-
-    template <bool isRequest, class Fields>
-    writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
-
-    void init(beast::error_code& ec) { ec = {}; }
-
-    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
-      ec = {};
-      return {{net::const_buffer(body_.data(), body_.size()), false}};
-    }
-
-   private:
-    const value_type& body_;
-  };
-};
 
 using Buffer = beast::basic_flat_buffer<WipingAllocator<char>>;
 using Parser = http::request_parser<SecretBody>;
