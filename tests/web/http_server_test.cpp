@@ -111,5 +111,31 @@ TEST(HttpServer, AnAddressHeldByAnotherProgramIsABindError) {
   EXPECT_EQ(refused.error().message(), "listen tcp " + address + ": bind: address already in use");
 }
 
+TEST(HttpServer, BindAddressesThatDoNotReadAsHostAndPortAreRefused) {
+  const RouteTable routes{
+      .exact = {},
+      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
+      .busy = [] { return textReply(""); },
+      .trusted = {},
+      .sign = {}};
+  const struct {
+    std::string address;
+    std::string error;
+  } cases[] = {
+      {"127.0.0.1", "address 127.0.0.1: missing port in address"},
+      {"[::1]", "address [::1]: invalid address"},
+      {"::1:9990", "address ::1:9990: invalid address"},
+      {"a]b:9990", "address a]b:9990: invalid address"},
+      {"127.0.0.1:65536", "address 127.0.0.1:65536: invalid port"},
+  };
+  for (const auto& [address, error] : cases) {
+    SCOPED_TRACE(address);
+    HttpServer server(routes, ServerLimits{});
+    auto refused = server.listen(address);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "listen tcp " + address + ": " + error);
+  }
+}
+
 }  // namespace
 }  // namespace zeran
