@@ -40,6 +40,16 @@ HttpReply textReply(std::string_view text) {
   return reply;
 }
 
+// For the tests of listening alone: every request gets an empty reply.
+RouteTable emptyRoutes() {
+  return RouteTable{
+      .exact = {},
+      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
+      .busy = [] { return textReply(""); },
+      .trusted = {},
+      .sign = {}};
+}
+
 TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
   std::atomic<int> slowRuns{0};
   const RouteTable routes{
@@ -95,12 +105,7 @@ TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
 }
 
 TEST(HttpServer, AnAddressHeldByAnotherProgramIsABindError) {
-  const RouteTable routes{
-      .exact = {},
-      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
-      .busy = [] { return textReply(""); },
-      .trusted = {},
-      .sign = {}};
+  const RouteTable routes = emptyRoutes();
   HttpServer first(routes, ServerLimits{});
   auto held = first.listen("127.0.0.1:0");
   ASSERT_TRUE(held);
@@ -112,12 +117,7 @@ TEST(HttpServer, AnAddressHeldByAnotherProgramIsABindError) {
 }
 
 TEST(HttpServer, BindAddressesThatDoNotReadAsHostAndPortAreRefused) {
-  const RouteTable routes{
-      .exact = {},
-      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
-      .busy = [] { return textReply(""); },
-      .trusted = {},
-      .sign = {}};
+  const RouteTable routes = emptyRoutes();
   const struct {
     std::string address;
     std::string error;
