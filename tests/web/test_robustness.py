@@ -12,7 +12,7 @@ import unittest
 
 import webserver
 from webserver import HEALTH
-from zeran_test_support import cpu_seconds, process_state, wait_until
+from zeran_test_support import SECRET, cpu_seconds, process_state, wait_until
 
 READ_TIMEOUT = 6
 UNTRUSTED_TIMEOUT = 3
@@ -179,12 +179,18 @@ class StopTest(unittest.TestCase):
                 silent.close()
 
     def test_a_running_derivation_ends_before_the_process(self):
+        request = {"secret": SECRET, "wordCount": 27}
         with webserver.start() as server:
+            pid = server.proc.pid
+            # One whole derivation first, for the processor time it takes here.
+            before = cpu_seconds(pid)
+            self.assertEqual(server.generate(request, timeout=300)[0], 200)
+            derivation = cpu_seconds(pid) - before
+
             def generate():
                 # Its reply is dropped with the connection.
                 try:
-                    server.generate({"secret": "correct horse battery staple", "wordCount": 27},
-                                    timeout=60)
+                    server.generate(request, timeout=60)
                 except OSError:
                     pass
 
@@ -192,19 +198,20 @@ class StopTest(unittest.TestCase):
             client = threading.Thread(target=generate)
             client.start()
             server.wait_for_derivation(resident)
-            worked_before = cpu_seconds(server.proc.pid)
+            at_signal = cpu_seconds(pid)
             server.proc.send_signal(signal.SIGTERM)
             # The derivation runs to its end first: seconds on a loaded machine.
             # The process is left unreaped a moment to read what it did.
-            wait_until(lambda: process_state(server.proc.pid) == "Z", "the end of the server",
-                       timeout=60)
-            worked_after = cpu_seconds(server.proc.pid) - worked_before
+            wait_until(lambda: process_state(pid) == "Z", "the end of the server", timeout=60)
+            after_signal = cpu_seconds(pid) - at_signal
             self.assertStopped(server, within=60)
             client.join(60)
-            # The rest of the Argon2id passes, seconds of processor time for
-            # any machine; a process that ended at the signal works on for
-            # milliseconds at most.
-            self.assertGreater(worked_after, 0.1, "the derivation was cut off")
+            # Most of the derivation came after the signal (its memory is
+            # filled early in the first of eight passes); a process that
+            # ends at the signal works on for a fraction of that as it goes.
+            self.assertGreater(after_signal, derivation / 2,
+                               "%.2f s after a signal %.2f s into a derivation of %.2f s"
+                               % (after_signal, at_signal - before - derivation, derivation))
 
     def test_a_signal_ignored_at_start_stays_ignored(self):
         ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
