@@ -6,22 +6,18 @@ import os
 import signal
 import subprocess
 import termios
-import time
 import unicodedata
 import unittest
 
-import pexpect
+from test_terminal import plain
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, SELF_TEST_CHECKS,
+                                answer_secret, finish, read_memory, spawn, wait_for_echo_off)
 
-from test_terminal import (BIN, FAST_CLOCK_BIN, SECRET, answer_secret, finish, plain, spawn,
-                           wait_for_echo_off)
-
-SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
-                    "word list", "zeran derivation", "bip39 derivation"]
 RED = "\x1b[38;5;196m"
 RESET = "\x1b[0m"
 
 
-def run(args, stdin=b"", timeout=60, binary=BIN, **kwargs):
+def run(args, stdin=b"", timeout=60, binary=BINARY, **kwargs):
     """The binary behind pipes; a hang fails through the time-out."""
     return subprocess.run([binary, *args], input=stdin, capture_output=True, timeout=timeout,
                           **kwargs)
@@ -39,7 +35,7 @@ class SelfTestTests(unittest.TestCase):
     def test_each_check_stops_generate(self):
         for check in SELF_TEST_CHECKS:
             with self.subTest(check):
-                child = spawn(["-m", "bip39", "-w", "12", "generate"], binary=FAST_CLOCK_BIN,
+                child = spawn(["-m", "bip39", "-w", "12", "generate"], binary=FAST_CLOCK_BINARY,
                               extra_env={"ZERAN_TEST_FAIL_SELF_TEST": check})
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
@@ -53,7 +49,7 @@ class SelfTestTests(unittest.TestCase):
         for args in (["derive"], ["-m", "bip39", "derive"], ["validate"]):
             with self.subTest(args):
                 proc = run(args, stdin=(SECRET + "\n\n").encode(), env=env,
-                           binary=FAST_CLOCK_BIN)
+                           binary=FAST_CLOCK_BINARY)
                 self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stdout.decode().splitlines()[-1],
                                  "❌ Self-test failed: Argon2id")
@@ -76,7 +72,7 @@ class StreamTests(unittest.TestCase):
     """Closed and early-closed streams end the command, never by a signal."""
 
     def test_output_pipe_closed_early(self):
-        proc = subprocess.Popen([BIN, "help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc = subprocess.Popen([BINARY, "help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         proc.stdout.readline()
         proc.stdout.close()
         self.assertGreaterEqual(proc.wait(30), 0, "ended by a signal")
@@ -102,7 +98,7 @@ class StreamTests(unittest.TestCase):
                     read_end, write_end = os.pipe()
                     os.close(read_end)
                     targets = {"full": full, "closed pipe": write_end, "pipe": subprocess.PIPE}
-                    proc = subprocess.run([BIN, *args], input=(SECRET + "\n\n").encode(),
+                    proc = subprocess.run([BINARY, *args], input=(SECRET + "\n\n").encode(),
                                           stdout=targets[stdout], stderr=targets[stderr],
                                           timeout=60)
                     os.close(write_end)
@@ -113,7 +109,7 @@ class StreamTests(unittest.TestCase):
     def test_output_closed(self):
         for args in (["help"], ["-m", "bip39", "-w", "12", "derive"]):
             with self.subTest(args):
-                proc = subprocess.run([BIN, *args], input=(SECRET + "\n\n").encode(),
+                proc = subprocess.run([BINARY, *args], input=(SECRET + "\n\n").encode(),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                       timeout=60, preexec_fn=lambda: os.close(1))
                 self.assertGreaterEqual(proc.returncode, 0)
@@ -127,7 +123,7 @@ class StreamTests(unittest.TestCase):
                 with self.subTest(args=args, lines=cut):
                     proc = run(args, stdin=stdin.encode())
                     self.assertGreaterEqual(proc.returncode, 0)
-        proc = subprocess.run([BIN, "derive"], stdin=subprocess.DEVNULL, capture_output=True,
+        proc = subprocess.run([BINARY, "derive"], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=60, preexec_fn=lambda: os.close(0))
         self.assertEqual(proc.returncode, 1)
 
@@ -214,7 +210,7 @@ class DisplayFaultTests(unittest.TestCase):
 
     def test_resize_during_the_display(self):
         # The last batches are left to the idle time-out, on the fast clock.
-        child = spawn(["-m", "bip39", "-w", "24", "derive"], binary=FAST_CLOCK_BIN,
+        child = spawn(["-m", "bip39", "-w", "24", "derive"], binary=FAST_CLOCK_BINARY,
                       extra_env=self.FAST)
         answer_secret(child, SECRET)
         for batch, size in enumerate([(10, 30), (80, 250), (3, 5), (60, 200)], start=1):
@@ -242,21 +238,10 @@ class ResidueTests(unittest.TestCase):
         child = spawn(["-m", "bip39", "-w", "24", "derive"])
         child.expect_exact("Enter Master Secret: ")
         answer_secret(child, secret, passphrase)
+        # The first batch drawn, the display waits for Enter.
         child.expect_exact("Batch 1/")
-        time.sleep(0.2)
-        chunks = []
-        with open("/proc/%d/maps" % child.pid) as maps, \
-                open("/proc/%d/mem" % child.pid, "rb", 0) as mem:
-            for line in maps:
-                fields = line.split()
-                start, end = (int(x, 16) for x in fields[0].split("-"))
-                if "r" not in fields[1] or fields[-1] in ("[vvar]", "[vsyscall]"):
-                    continue
-                try:
-                    mem.seek(start)
-                    chunks.append(mem.read(end - start))
-                except (OSError, ValueError, OverflowError):
-                    continue
+        child.expect_exact("> ")
+        chunks = read_memory(child.pid)
         child.sendintr()
         _, status, lflag = finish(child)
         self.assertEqual(status, 1)

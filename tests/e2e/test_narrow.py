@@ -4,135 +4,25 @@ notes every line it had to wrap."""
 import os
 import re
 import signal
-import socket
 import subprocess
 import tempfile
 import termios
-import time
 import unittest
 
 import pexpect
-import pyte
-from pyte import modes
-from wcwidth import wcwidth
 
-# The binaries, secrets and known answers the terminal suite already uses.
-from test_terminal import _CASES, BIN, FAST_CLOCK_BIN, SECRET, TREZOR_SECRET, known_phrase
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, Terminal,
+                                end_of, free_port, known_answers, known_phrase)
 
 FAKE_VALIDATE_BIN = os.environ["ZERAN_FAKE_VALIDATE_BIN"]
 
 BIP39_PHRASES = {(case["args"]["secret"], case["args"]["passphrase"], case["args"]["n"]):
                  case["expect"].split()
-                 for case in _CASES if case["fn"] == "derive_bip39"}
+                 for case in known_answers("derive_bip39")}
 
 # The countdown line, rewritten in place every second; it differs from run
 # to run in how many times it was written.
 COUNTDOWN = re.compile(r"\r   \x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m   ")
-CELL = re.compile(r"(\d+)\. (\S+)")
-
-
-class Screen(pyte.Screen):
-    """A screen that counts the lines the terminal wrapped: a printing
-    character arriving with the cursor past the last column. pyte 0.8 stops
-    drawing at U+FE0F (the emoji variation selector), so it is left out; the
-    sign before it is then one column, which the program counts as two."""
-
-    def __init__(self, columns, lines):
-        super().__init__(columns, lines)
-        self.wraps = 0
-
-    def draw(self, data):
-        for char in data.replace("\ufe0f", ""):
-            if (self.cursor.x == self.columns and wcwidth(char) > 0
-                    and modes.DECAWM in self.mode):
-                self.wraps += 1
-            super().draw(char)
-
-    def rows(self):
-        return [line.rstrip() for line in self.display]
-
-
-class Terminal:
-    """The program in a pseudo-terminal of the given size, rendered."""
-
-    def __init__(self, args, columns, lines=50, term="xterm-256color", binary=BIN, env=None):
-        environment = dict(os.environ)
-        environment.pop("TERM", None)
-        if term is not None:
-            environment["TERM"] = term
-        environment.update(env or {})
-        self.child = pexpect.spawn(binary, args, env=environment, dimensions=(lines, columns))
-        self.screen = Screen(columns, lines)
-        self.stream = pyte.ByteStream(self.screen)
-        self.raw = bytearray()
-
-    def pump(self):
-        """Feeds what the program wrote in the next moments (until it pauses,
-        a tenth of a second at most); False once it has ended."""
-        until = time.monotonic() + 0.1
-        while time.monotonic() < until:
-            try:
-                data = self.child.read_nonblocking(65536, timeout=0.05)
-            except pexpect.TIMEOUT:
-                return True
-            except pexpect.EOF:
-                return False
-            self.raw += data
-            self.stream.feed(data)
-        return True
-
-    def text(self):
-        return "\n".join(self.screen.rows())
-
-    def wait_for(self, condition, what, timeout=30):
-        deadline = time.monotonic() + timeout
-        while True:
-            alive = self.pump()
-            if condition():
-                return
-            if not alive or time.monotonic() > deadline:
-                raise AssertionError(f"never saw {what}; the screen:\n{self.text()}")
-
-    def wait_for_text(self, text, timeout=30):
-        self.wait_for(lambda: text in self.text(), repr(text), timeout)
-
-    def wait_for_echo_off(self):
-        self.wait_for(lambda: not termios.tcgetattr(self.child.child_fd)[3] & termios.ECHO,
-                      "echo turned off")
-
-    def answer_secret(self, secret=SECRET, passphrase=""):
-        self.wait_for_echo_off()
-        self.child.sendline(secret)
-        self.wait_for_text("Passphrase:")
-        self.wait_for_echo_off()
-        self.child.sendline(passphrase)
-
-    def resize(self, columns, lines=50):
-        self.pump()
-        self.screen.resize(lines, columns)
-        self.child.setwinsize(lines, columns)  # the kernel sends SIGWINCH
-
-    def close(self):
-        self.child.close(force=True)
-        return self.child.exitstatus
-
-    def grid(self):
-        """The grid as rendered: for each row holding cells, its cells as
-        (number, text) pairs."""
-        rows = []
-        for row in self.screen.rows():
-            cells = [(int(n), text) for n, text in CELL.findall(row)]
-            if cells and re.fullmatch(r"(\s*\d+\. \S+)+", row):
-                rows.append(cells)
-        return rows
-
-
-def end_of(terminal):
-    """Waits until the program has ended."""
-    deadline = time.monotonic() + 60
-    while terminal.pump():
-        if time.monotonic() > deadline:
-            raise AssertionError("the program did not end:\n" + terminal.text())
 
 
 class NarrowDisplayTests(unittest.TestCase):
@@ -191,7 +81,7 @@ class NarrowDisplayTests(unittest.TestCase):
 
     def test_countdown_stays_on_one_row_until_the_time_out(self):
         terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40,
-                            binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "100"})
+                            binary=FAST_CLOCK_BINARY, env={"ZERAN_TEST_TICK_MS": "100"})
         try:
             terminal.answer_secret()
             end_of(terminal)
@@ -339,7 +229,7 @@ class DisplayEdgeTests(unittest.TestCase):
 
     def test_a_time_out_says_which_words_were_not_shown(self):
         terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
-                            binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "50"})
+                            binary=FAST_CLOCK_BINARY, env={"ZERAN_TEST_TICK_MS": "50"})
         try:
             terminal.answer_secret()
             end_of(terminal)
@@ -371,7 +261,7 @@ class DisplayEdgeTests(unittest.TestCase):
         for way_out, status in ((enter, 0), (time_out, 0), (ctrl_c, 1), (sigterm, 1)):
             with self.subTest(way_out.__name__):
                 terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
-                                    binary=FAST_CLOCK_BIN, env={"ZERAN_TEST_TICK_MS": "300"})
+                                    binary=FAST_CLOCK_BINARY, env={"ZERAN_TEST_TICK_MS": "300"})
                 try:
                     terminal.answer_secret()
                     terminal.wait_for_text("Auto-exit in 18")
@@ -403,12 +293,6 @@ class DisplayEdgeTests(unittest.TestCase):
                     self.assertNotIn(b"\x1b", terminal.raw)
                 finally:
                     self.assertEqual(terminal.close(), 0)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class ScreenEdgeTests(unittest.TestCase):
@@ -479,7 +363,7 @@ class WideTerminalTests(unittest.TestCase):
     def test_output_to_a_file_is_unchanged_on_a_narrow_terminal(self):
         args = ["--mode", "bip39", "--words", "12", "derive"]
         with tempfile.NamedTemporaryFile() as out:
-            child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" > "$OUT"', BIN, *args],
+            child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" > "$OUT"', BINARY, *args],
                                   env={**os.environ, "OUT": out.name, "TERM": "xterm-256color"},
                                   dimensions=(50, 40))
             child.send(f"{SECRET}\n\n" + "\n" * 4)
@@ -487,7 +371,7 @@ class WideTerminalTests(unittest.TestCase):
             child.close()
             self.assertEqual(child.exitstatus, 0)
             to_file = out.read()
-        piped = subprocess.run([BIN, *args], input=f"{SECRET}\n\n".encode(),
+        piped = subprocess.run([BINARY, *args], input=f"{SECRET}\n\n".encode(),
                                capture_output=True, timeout=60).stdout
         self.assertEqual(without_countdown(to_file), without_countdown(piped))
         self.assertIn("═" * 60 + "\n", to_file.decode())
@@ -501,10 +385,7 @@ class VerifyEraseTests(unittest.TestCase):
     echo took and wherever on the screen it stood; the verdict stays."""
 
     def test_no_typed_word_stays_on_a_small_screen(self):
-        phrase = next(c["expect"] for c in _CASES if c["fn"] == "derive_zeran"
-                      and c["args"]["secret"] == SECRET and c["args"]["n"] == 27
-                      and not c["args"].get("passphrase") and not c["args"].get("r")
-                      and c["args"].get("derivation_salt") is None)
+        phrase = known_phrase("derive_zeran", SECRET)
         # NO_COLOR turns colour off, not the erasing.
         for columns, lines, env in ((40, 12, None), (60, 30, None), (40, 24, {"NO_COLOR": "1"})):
             with self.subTest(columns=columns, lines=lines, env=env):

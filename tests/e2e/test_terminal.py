@@ -1,40 +1,17 @@
 """The terminal commands driven as a user drives them: the real binary in a
 pseudo-terminal (pexpect), or behind pipes and files."""
 import hashlib
-import io
-import json
 import os
 import re
 import signal
 import subprocess
 import termios
-import time
 import unicodedata
 import unittest
 
-import pexpect
-
-BIN = os.environ["ZERAN_BIN"]
-FAST_CLOCK_BIN = os.environ["ZERAN_FAST_CLOCK_BIN"]
-VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
-VERSION = os.environ["ZERAN_VERSION"]
-
-SECRET = "correct horse battery staple"
-TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
-
-with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
-    _CASES = json.load(f)["cases"]
-
-
-def known_phrase(fn, secret, passphrase="", n=27, r=0, salt=None):
-    """The phrase an independent implementation derived for these inputs."""
-    for case in _CASES:
-        a = case["args"]
-        if (case["fn"] == fn and a["secret"] == secret and a["passphrase"] == passphrase
-                and a["n"] == n and a.get("r", 0) == r and a.get("derivation_salt") == salt):
-            return case["expect"]
-    raise KeyError((fn, secret, passphrase, n, r, salt))
-
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, VERSION,
+                                answer_secret, finish, known_phrase, run_at_terminal, spawn,
+                                step_through, wait_for_echo_off)
 
 # The countdown line carries its colour whether colour is on or not.
 COUNTDOWN = re.compile(r"\x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m")
@@ -60,55 +37,8 @@ def without_countdown(output):
     return COUNTDOWN.sub("", output)
 
 
-def spawn(args, term="xterm-256color", binary=BIN, extra_env=None):
-    env = dict(os.environ)
-    if term is None:
-        env.pop("TERM", None)
-    else:
-        env["TERM"] = term
-    env.update(extra_env or {})
-    child = pexpect.spawn(binary, args, env=env, encoding="utf-8", codec_errors="replace",
-                          dimensions=(60, 200), timeout=120)
-    child.logfile_read = io.StringIO()
-    return child
-
-
-def finish(child):
-    """Waits for the end; returns the output, the exit status and the local
-    flags of the terminal as the process left it."""
-    child.expect(pexpect.EOF)
-    lflag = termios.tcgetattr(child.child_fd)[3]
-    child.close()
-    return child.logfile_read.getvalue(), child.exitstatus, lflag
-
-
-def wait_for_echo_off(child):
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        if not termios.tcgetattr(child.child_fd)[3] & termios.ECHO:
-            return
-        time.sleep(0.01)
-    raise AssertionError("echo was never turned off")
-
-
-def answer_secret(child, secret, passphrase=""):
-    wait_for_echo_off(child)
-    child.sendline(secret)
-    child.expect_exact("Passphrase: ")
-    wait_for_echo_off(child)
-    child.sendline(passphrase)
-
-
-def step_through(child, batches, upto=None):
-    """Presses Enter on batches 1 to `upto` (all by default) of `batches`."""
-    for b in range(1, (upto or batches) + 1):
-        child.expect_exact(f"Batch {b}/{batches}")
-        child.expect_exact("> ")
-        child.sendline("")
-
-
 def run_piped(args, stdin, timeout=120):
-    proc = subprocess.run([BIN, *args], input=stdin.encode(), capture_output=True,
+    proc = subprocess.run([BINARY, *args], input=stdin.encode(), capture_output=True,
                           timeout=timeout)
     return proc.stdout.decode(), proc.returncode
 
@@ -177,7 +107,7 @@ class EntryTests(unittest.TestCase):
     """Options, dispatch and exit statuses, with output to pipes (colour off)."""
 
     def run_zeran(self, *args):
-        proc = subprocess.run([BIN, *args], stdin=subprocess.DEVNULL, capture_output=True,
+        proc = subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=30)
         return proc.stdout.decode(), proc.stderr.decode(), proc.returncode
 
@@ -252,12 +182,9 @@ class PromptTests(unittest.TestCase):
     """The bip39 flows and the prompts' errors, in a pseudo-terminal."""
 
     def test_derive_bip39_shows_twelve_words_in_four_batches(self):
-        child = spawn(["-m", "bip39", "-w", "12", "derive"])
-        child.expect_exact("\x1b[38;5;226m🔑 Enter Master Secret: \x1b[0m")
-        answer_secret(child, SECRET)
-        step_through(child, 4)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"], batches=4)
         self.assertEqual(status, 0)
+        self.assertIn("\x1b[38;5;226m🔑 Enter Master Secret: \x1b[0m", out)
         self.assertNotIn(SECRET, out)
         self.assertIn("🔐 DERIVE MNEMONIC [Mode: BIP39]", out)
         self.assertNotIn("Deriving", out)
@@ -285,13 +212,10 @@ class PromptTests(unittest.TestCase):
             "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m"))
 
     def test_generate_bip39_asks_length_and_passphrase(self):
-        child = spawn(["-m", "bip39", "generate"])
-        child.expect_exact("\x1b[38;5;39m📏 Mnemonic length\x1b[0m (default 24, valid: 12, 24): ")
-        child.sendline("12")
-        answer_secret(child, TREZOR_SECRET, "TREZOR")
-        step_through(child, 4)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["-m", "bip39", "generate"], TREZOR_SECRET, "TREZOR",
+                                         batches=4, length="12")
         self.assertEqual(status, 0)
+        self.assertIn("\x1b[38;5;39m📏 Mnemonic length\x1b[0m (default 24, valid: 12, 24): ", out)
         self.assertNotIn(TREZOR_SECRET, out)
         self.assertNotIn("TREZOR", out)
         self.assertIn("🔐 MNEMONIC GENERATOR [Mode: BIP39]", out)
@@ -313,10 +237,8 @@ class PromptTests(unittest.TestCase):
         ]
         for typed, same in cases:
             with self.subTest(typed=typed):
-                child = spawn(["-m", "bip39", "-w", "12", "derive"])
-                answer_secret(child, typed)
-                step_through(child, 4)
-                out, status, _ = finish(child)
+                out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"], typed,
+                                                 batches=4)
                 self.assertEqual(status, 0)
                 self.assertEqual(shown_phrase(out) == expected, same)
 
@@ -375,10 +297,8 @@ class DisplayTests(unittest.TestCase):
     FAST = {"ZERAN_TEST_TICK_MS": "250"}
 
     def test_first_batch_times_out(self):
-        child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
-                      extra_env=self.FAST)
-        answer_secret(child, SECRET)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"],
+                                         binary=FAST_CLOCK_BINARY, extra_env=self.FAST)
         self.assertEqual(status, 0)
         self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds if idle", out),
                          [str(n) for n in range(18, 0, -1)])
@@ -390,7 +310,7 @@ class DisplayTests(unittest.TestCase):
         self.assertEqual(positions, sorted(positions))
 
     def test_final_batch_times_out(self):
-        child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BIN,
+        child = spawn(["-m", "bip39", "-w", "12", "derive"], binary=FAST_CLOCK_BINARY,
                       extra_env=self.FAST)
         answer_secret(child, SECRET)
         step_through(child, 4, upto=3)
@@ -407,10 +327,8 @@ class DisplayTests(unittest.TestCase):
     def test_colour_off_writes_no_sequences_but_the_countdown(self):
         for term in ("dumb", "", None):
             with self.subTest(term=term):
-                child = spawn(["-m", "bip39", "-w", "12", "derive"], term=term)
-                answer_secret(child, SECRET)
-                step_through(child, 4)
-                out, status, _ = finish(child)
+                out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"],
+                                                 batches=4, term=term)
                 self.assertEqual(status, 0)
                 self.assertIn("\x1b[38;5;226m⏱  Auto-exit in 18 seconds if idle...\x1b[0m", out)
                 self.assertNotIn("\x1b", without_countdown(out))
@@ -546,7 +464,7 @@ class PipeTests(unittest.TestCase):
         ]
         for args, stdin, said in cases:
             with self.subTest(args=args):
-                proc = subprocess.run([BIN, *args], input=stdin.encode(), capture_output=True,
+                proc = subprocess.run([BINARY, *args], input=stdin.encode(), capture_output=True,
                                       timeout=60)
                 self.assertEqual(proc.returncode, 0)
                 self.assertEqual(proc.stderr.decode(), said)
@@ -607,11 +525,8 @@ class StrengthWarningTests(unittest.TestCase):
         ]
         for args, mode, after_passphrase in cases:
             with self.subTest(mode=mode):
-                child = spawn(args)
-                answer_secret(child, WEAK_SECRET)
-                if mode == "bip39":
-                    step_through(child, 4)
-                out, status, _ = finish(child)
+                out, status, _ = run_at_terminal(args, WEAK_SECRET,
+                                                 batches=4 if mode == "bip39" else 0)
                 out = plain(out)
                 self.assertEqual(status, 0 if mode == "bip39" else 1)
                 self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + after_passphrase, out)
@@ -712,10 +627,7 @@ class ZeranPhraseTests(unittest.TestCase):
     """Full zeran derivations typed at a terminal (256 MiB each: kept few)."""
 
     def test_derive_typed_secret(self):
-        child = spawn(["derive"])
-        answer_secret(child, SECRET)
-        step_through(child, 9)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["derive"], batches=9)
         self.assertEqual(status, 0)
         self.assertNotIn(SECRET, out)
         self.assertIn("🔐 DERIVE ZERAN MNEMONIC [Stretch: 0]", out)
@@ -726,26 +638,20 @@ class ZeranPhraseTests(unittest.TestCase):
         self.assertNotIn("Remember", out)
 
     def test_generate_with_passphrase_argument(self):
-        child = spawn(["generate", "open sesame"])
-        child.expect_exact(
-            "📏 Mnemonic length\x1b[0m (default 27, valid: 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99): ")
-        child.sendline("")
-        child.expect_exact("Master Secret: ")
-        wait_for_echo_off(child)
-        child.sendline(SECRET)
-        step_through(child, 9)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["generate", "open sesame"], passphrase=None, batches=9,
+                                         length="")
         self.assertEqual(status, 0)
+        self.assertIn(
+            "📏 Mnemonic length\x1b[0m (default 27, valid: 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99): ",
+            out)
+        self.assertIn("Master Secret: ", out)
         self.assertNotIn("Optional passphrase", out)
         self.assertIn("🔐 ZERAN MNEMONIC GENERATOR [Mode: ZERAN, Stretch: 0]", out)
         self.assertEqual(shown_phrase(out), known_phrase("derive_zeran", SECRET, "open sesame"))
         self.assertIn("⚠️  You used a passphrase - you MUST remember it!", out)
 
     def test_stretch_reaches_the_engine(self):
-        child = spawn(["--stretch", "5", "derive"])
-        answer_secret(child, SECRET)
-        step_through(child, 9)
-        out, status, _ = finish(child)
+        out, status, _ = run_at_terminal(["--stretch", "5", "derive"], batches=9)
         self.assertEqual(status, 0)
         self.assertIn("🔐 DERIVE ZERAN MNEMONIC [Stretch: 5]", out)
         self.assertIn("(Argon2id + HKDF)...\x1b[0m\x1b[38;5;226m   Extra stretching factor: 5\n",

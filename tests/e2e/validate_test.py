@@ -16,7 +16,8 @@ import subprocess
 import sys
 import unittest
 
-BINARY = os.environ["ZERAN_BIN"]
+from zeran_test_support import BINARY
+
 WORDS = set(open(os.environ["ZERAN_WORDLIST"], encoding="utf-8").read().split())
 EXPECTED = 270000 / 2048
 

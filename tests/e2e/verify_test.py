@@ -7,7 +7,7 @@ import unittest
 
 import pexpect
 
-BINARY = os.environ["ZERAN_BIN"]
+from zeran_test_support import BINARY
 
 RED = "\033[38;5;196m"
 GREEN = "\033[38;5;46m"

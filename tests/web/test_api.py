@@ -9,11 +9,10 @@ import time
 import unittest
 
 import webserver
+from webserver import HEALTH, UNAUTHORIZED, error_reply, success_reply
+from zeran_test_support import SECRET, known_answers
 
-UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
 INVALID_REQUEST = b'{"success":false,"error":"Invalid request"}\n'
-HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
-SECRET = "correct horse battery staple"
 COMMON_HEADERS = {
     "cache-control": "no-store",
     "referrer-policy": "no-referrer",
@@ -21,17 +20,9 @@ COMMON_HEADERS = {
 }
 
 
-def error_reply(text):
-    return ('{"success":false,"error":%s}\n' % json.dumps(text)).encode()
-
-
-def success_reply(phrase):
-    return ('{"success":true,"result":%s}\n' % json.dumps(phrase)).encode()
-
-
 BIP39 = {(c["args"]["secret"], c["args"]["passphrase"], c["args"]["n"]): c["expect"]
-         for c in webserver.known_answers("derive_bip39")}
-ZERAN_2041 = next(c for c in webserver.known_answers("derive_zeran") if c["args"]["n"] == 2041)
+         for c in known_answers("derive_bip39")}
+ZERAN_2041 = next(c for c in known_answers("derive_zeran") if c["args"]["n"] == 2041)
 
 
 class ApiTest(unittest.TestCase):

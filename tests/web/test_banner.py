@@ -8,11 +8,11 @@ import os
 import re
 import socket
 import subprocess
-import time
 import unittest
 
 import webserver
-from webserver import PRESS_LINE, Server, free_port
+from webserver import PRESS_LINE, Server
+from zeran_test_support import free_port, wait_until
 
 YELLOW = "\033[38;5;226m"
 GREEN = "\033[38;5;46m"
@@ -124,8 +124,11 @@ class BannerTest(unittest.TestCase):
                 self.assertEqual(server.opened(),
                                  ["http://127.0.0.1:%d/?ticket=%s" % (port, server.ticket())])
                 self.assertNotIn(token, server.opened()[0])
-                # The browser command has ended; it must not linger as a zombie.
-                time.sleep(0.3)
+                # The browser command ends; it must not linger as a zombie.
+                opener = server.opener_pid()
+                wait_until(lambda: not os.path.exists("/proc/%d" % opener),
+                           lambda: "the browser command reaped (zombies: %s)"
+                           % server.zombie_children(), timeout=10)
                 self.assertEqual(server.zombie_children(), [])
             self.assertIsNone(server.proc.poll(), server.stderr)
 
@@ -220,10 +223,9 @@ class BannerTest(unittest.TestCase):
         that connects the moment it sees the token is served, every time."""
         for attempt in range(5):
             with self.subTest(attempt=attempt), Server("--listen", "127.0.0.1:0") as server:
-                deadline = time.monotonic() + 20
-                while not webserver.PORT_RE.search(server.stdout):
-                    self.assertLess(time.monotonic(), deadline, server.stdout)
-                    time.sleep(0.002)
+                wait_until(lambda: webserver.PORT_RE.search(server.stdout),
+                           lambda: "the port announced: %r" % server.stdout, timeout=20,
+                           poll=0.002)
                 out = server.stdout
                 port = int(webserver.PORT_RE.search(out).group(1))
                 token = webserver.TOKEN_RE.search(out).group(1)
@@ -278,13 +280,12 @@ class BrowserLinkTest(unittest.TestCase):
             server.wait_ready()
             self.assertIsNotNone(server.opened())
             pid = server.opener_pid()
-            deadline = time.monotonic() + 10
-            while True:
+
+            def settled():
                 with open("/proc/%d/comm" % pid) as f:
-                    if f.read().strip() == "sleep":
-                        break
-                self.assertLess(time.monotonic(), deadline, "the opener never settled")
-                time.sleep(0.02)
+                    return f.read().strip() == "sleep"
+
+            wait_until(settled, "the opener settled", timeout=10, poll=0.02)
             fds = sorted(os.listdir("/proc/%d/fd" % pid), key=int)
             self.assertEqual(fds, ["0", "1", "2"],
                              [os.readlink("/proc/%d/fd/%s" % (pid, fd)) for fd in fds])

@@ -8,8 +8,9 @@ import time
 import unittest
 
 import webserver
+from zeran_test_support import known_answers
 
-ZERAN = [c for c in webserver.known_answers("derive_zeran")
+ZERAN = [c for c in known_answers("derive_zeran")
          if c["args"]["r"] == 0 and "derivation_salt" not in c["args"]]
 MIB = 1024
 
@@ -49,12 +50,15 @@ class DerivationTest(webserver.SharedServerTest):
 class MemoryBoundTest(unittest.TestCase):
     def test_sixteen_requests_at_once(self):
         """16 zeran requests at once: peak memory stays within the slot bound,
-        every request gets its phrase even after waiting far longer than the
-        30 s write time-out, and /health and / answer while they run."""
+        every request gets its phrase however long it waits for a slot, and
+        /health and / answer while they run. (The write time-out is armed
+        only once a reply is ready; test_robustness cuts off a client that
+        does not read.)"""
         case = next(c for c in ZERAN if c["args"]["n"] == 27 and not c["args"]["passphrase"])
         body = {"secret": case["args"]["secret"], "wordCount": 27}
         with webserver.start() as server:
             baseline = server.peak_rss_kib()
+            resident = server.rss_kib()
             replies = [None] * 16
             finished = [None] * 16
             started = time.monotonic()
@@ -66,7 +70,7 @@ class MemoryBoundTest(unittest.TestCase):
             threads = [threading.Thread(target=send, args=(i,)) for i in range(16)]
             for t in threads:
                 t.start()
-            time.sleep(2)
+            server.wait_for_derivation(resident)
             quick = []
             while any(t.is_alive() for t in threads[:8]) and len(quick) < 5:
                 t0 = time.monotonic()
@@ -74,6 +78,7 @@ class MemoryBoundTest(unittest.TestCase):
                 self.assertEqual(server.request("GET", "/?token=" + server.token,
                                                 timeout=10)[0], 200)
                 quick.append(time.monotonic() - t0)
+                # Spreads the probes over the derivations.
                 time.sleep(1)
             for t in threads:
                 t.join()

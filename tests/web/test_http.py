@@ -18,6 +18,7 @@ import time
 import unittest
 
 import webserver
+from zeran_test_support import known_answers
 
 STATUS_RE = re.compile(rb"HTTP/1\.[01] (\d{3}) ")
 BUSY = b'{"success":false,"error":"Server busy - try again shortly"}\n'
@@ -31,29 +32,60 @@ def health_request(port):
     return b"GET /health HTTP/1.1\r\n" + host(port) + b"\r\n\r\n"
 
 
-def exchange(port, data, wait=1.5):
-    """Sends `data` and reads until the server closes or stays silent for
-    `wait` seconds; returns (statuses of the replies, closed by the server)."""
-    with socket.create_connection(("127.0.0.1", port), timeout=wait) as s:
-        received = b""
+def whole_replies(received):
+    """The statuses of the whole replies `received` begins with."""
+    statuses = []
+    while True:
+        end = received.find(b"\r\n\r\n")
+        status = STATUS_RE.match(received)
+        if end < 0 or not status:
+            return statuses
+        length = re.search(rb"\r\ncontent-length: *(\d+)", received[:end], re.I)
+        size = end + 4 + (int(length.group(1)) if length else 0)
+        if len(received) < size:
+            return statuses
+        statuses.append(int(status.group(1)))
+        received = received[size:]
+
+
+def read_replies(s, replies, deadline):
+    """Reads until the server closes the connection, `replies` whole replies
+    have come (None: no number ends it) or the deadline passes; returns
+    what was read and whether the server closed."""
+    received = b""
+    while replies is None or len(whole_replies(received)) < replies:
+        s.settimeout(max(deadline - time.monotonic(), 0.001))
+        try:
+            chunk = s.recv(65536)
+        except (TimeoutError, socket.timeout):
+            return received, False
+        except ConnectionResetError:
+            return received, True
+        if not chunk:
+            return received, True
+        received += chunk
+    return received, False
+
+
+def exchange(port, data, replies=None, timeout=30):
+    """Sends `data` and reads until the server closes the connection or
+    `replies` whole replies have come; then a further request tells whether
+    the connection is still served. Returns (statuses of the replies to
+    `data`, closed by the server)."""
+    deadline = time.monotonic() + timeout
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         try:
             s.sendall(data)
         except (BrokenPipeError, ConnectionResetError):
             return [], True
-        closed = False
-        while True:
+        received, closed = read_replies(s, replies, deadline)
+        if not closed and replies is not None:
             try:
-                chunk = s.recv(65536)
-            except (TimeoutError, socket.timeout):
-                break
-            except ConnectionResetError:
+                s.sendall(health_request(port))
+                closed = read_replies(s, 1, deadline)[1]
+            except (BrokenPipeError, ConnectionResetError):
                 closed = True
-                break
-            if not chunk:
-                closed = True
-                break
-            received += chunk
-    return [int(code) for code in STATUS_RE.findall(received)], closed
+    return whole_replies(received), closed
 
 
 def post(target, headers, body=b""):
@@ -111,7 +143,10 @@ class FramingTest(webserver.SharedServerTest):
         ]
         for name, data, statuses, closed in cases:
             with self.subTest(name):
-                self.assertEqual(exchange(port, data + health_request(port)), (statuses, closed))
+                # With the connection kept, the replies expected end the
+                # reading; else the server's close.
+                self.assertEqual(exchange(port, data + health_request(port),
+                                          None if closed else len(statuses)), (statuses, closed))
 
 
 def bring_loopback_up():
@@ -257,7 +292,7 @@ class CapsTest(unittest.TestCase):
                 silent = [socket.create_connection(("127.0.0.1", server.port))
                           for _ in range(untrusted)]
                 try:
-                    statuses, closed = exchange(server.port, health_request(server.port), wait=5)
+                    statuses, closed = exchange(server.port, health_request(server.port))
                     if untrusted:
                         # Served (and closed after its reply, having no token).
                         self.assertEqual((statuses, closed), ([200], True))
@@ -328,7 +363,7 @@ class CapsTest(unittest.TestCase):
         at once, those beyond the two are turned away at once with 503 (with
         the page's MAC, so that the page can trust it), and /health answers
         while the others run."""
-        case = next(c for c in webserver.known_answers("derive_zeran")
+        case = next(c for c in known_answers("derive_zeran")
                     if c["args"]["n"] == 27 and c["args"]["r"] == 0 and
                     not c["args"]["passphrase"] and "derivation_salt" not in c["args"])
         body = {"secret": case["args"]["secret"], "wordCount": 27}

@@ -12,45 +12,17 @@ import unicodedata
 import unittest
 
 import webserver
+from webserver import HEALTH, error_reply, success_reply
+from zeran_test_support import (ARGON2ID_KIB, SECRET, SELF_TEST_CHECKS, known_answers,
+                                read_memory, wait_until)
 
-HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
-SECRET = "correct horse battery staple"
 BIP39 = {(c["args"]["secret"], c["args"]["passphrase"], c["args"]["n"]): c["expect"]
-         for c in webserver.known_answers("derive_bip39")}
-ZERAN = next(c for c in webserver.known_answers("derive_zeran")
+         for c in known_answers("derive_bip39")}
+ZERAN = next(c for c in known_answers("derive_zeran")
              if c["args"]["n"] > 0 and c["args"]["r"] == 0 and "derivation_salt" not in c["args"])
 
 # A sanitizer's shadow memory swells the process and its mappings.
 SANITIZED = any(name in os.environ for name in ("ASAN_OPTIONS", "TSAN_OPTIONS"))
-
-SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
-                    "word list", "zeran derivation", "bip39 derivation"]
-
-
-def error_reply(text):
-    return ('{"success":false,"error":%s}\n' % json.dumps(text)).encode()
-
-
-def success_reply(phrase):
-    return ('{"success":true,"result":%s}\n' % json.dumps(phrase)).encode()
-
-
-def read_memory(pid):
-    """Every readable private mapping of a process, as one list of chunks."""
-    chunks = []
-    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
-        for line in maps:
-            fields = line.split()
-            start, end = (int(x, 16) for x in fields[0].split("-"))
-            path = fields[5] if len(fields) > 5 else ""
-            if "r" not in fields[1] or path in ("[vvar]", "[vsyscall]"):
-                continue
-            try:
-                mem.seek(start)
-                chunks.append(mem.read(end - start))
-            except (OSError, ValueError, OverflowError):
-                continue
-    return chunks
 
 
 def raw_reply(port, data, read_timeout=30):
@@ -223,13 +195,18 @@ class FaultTest(webserver.SharedServerTest):
         head = ("POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Access-Token: %s\r\n"
                 "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n"
                 % (self.server.port, self.server.token, len(body))).encode()
+        resident = self.server.rss_kib()
         s = socket.create_connection(("127.0.0.1", self.server.port))
         s.sendall(head + body)
-        time.sleep(0.3)  # the derivation is under way
+        self.server.wait_for_derivation(resident)
         # A reset rather than a clean close: the reply's write fails at once.
         s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
         s.close()
-        time.sleep(2)
+        self.assertGreaterEqual(self.server.rss_kib() - resident, ARGON2ID_KIB // 2,
+                                "no derivation was under way when the client left")
+        # The derivation runs to its end and gives its memory back.
+        wait_until(lambda: self.server.rss_kib() - resident < ARGON2ID_KIB // 2,
+                   "the end of the derivation", timeout=60)
         self.assertServing()
         status, _, got = self.server.generate({"secret": SECRET, "mode": 1, "wordCount": 12})
         self.assertEqual((status, got), (200, success_reply(BIP39[(SECRET, "", 12)])))

@@ -1,23 +1,33 @@
-"""Idle and slow clients must not starve others, a request that does not
-arrive in time is cut off, and a signal stops the server in order. The
-time-outs are those of a test build, a few seconds instead of 5, 30 and
-120."""
+"""Idle, slow and non-reading clients must not starve others, a request that
+does not arrive in time and a reply that cannot be written in time are cut
+off, and a signal stops the server in order. The time-outs are those of a
+test build, a few seconds instead of 5, 30, 30 and 120."""
 
 import signal
 import socket
+import struct
 import threading
 import time
 import unittest
 
 import webserver
+from webserver import HEALTH
+from zeran_test_support import SECRET, cpu_seconds, process_state, wait_until
 
-HEALTH = webserver.HEALTH
 READ_TIMEOUT = 6
 UNTRUSTED_TIMEOUT = 3
+WRITE_TIMEOUT = 2
 IDLE_TIMEOUT = 2
 SHORT_TIMEOUTS = {"ZERAN_TEST_WEB_READ_MS": str(READ_TIMEOUT * 1000),
                   "ZERAN_TEST_WEB_UNTRUSTED_MS": str(UNTRUSTED_TIMEOUT * 1000),
+                  "ZERAN_TEST_WEB_WRITE_MS": str(WRITE_TIMEOUT * 1000),
                   "ZERAN_TEST_WEB_IDLE_MS": str(IDLE_TIMEOUT * 1000)}
+# The TCP states of linux/tcp_states.h that tcp_info reports first.
+TCP_ESTABLISHED = 1
+
+
+def tcp_state(s):
+    return struct.unpack("B", s.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1))[0]
 
 
 class StarvationTest(unittest.TestCase):
@@ -45,9 +55,14 @@ class StarvationTest(unittest.TestCase):
 
         head = (b"GET /health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Pad: " % self.server.port +
                 b"a" * 60)
-        slow = socket.create_connection(("127.0.0.1", self.server.port), timeout=60)
+        slow = socket.create_connection(("127.0.0.1", self.server.port))
+        # Blocking, so that the peek below returns at once: Python first waits
+        # for a socket with a time-out to become readable, whatever the flags.
+        slow.setblocking(True)
         stop = threading.Event()
         cut_after = []
+
+        sent = []
 
         # A peek without waiting raises BlockingIOError while the connection
         # is open and returns b"" once the server has closed it.
@@ -60,6 +75,8 @@ class StarvationTest(unittest.TestCase):
                     slow.sendall(bytes([byte]))
                 except OSError:
                     break
+                sent.append(byte)
+                # The pace of a slow client is what this test is about.
                 time.sleep(0.25)
                 try:
                     if slow.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b"":
@@ -73,7 +90,7 @@ class StarvationTest(unittest.TestCase):
         trickler = threading.Thread(target=trickle_loop)
         trickler.start()
         try:
-            time.sleep(1)
+            wait_until(lambda: len(sent) >= 4, "the slow client under way")
             for _ in range(3):
                 self.assertLess(self.timed_health(), 2.0)
             # A client without the token must send its whole request within
@@ -114,6 +131,30 @@ class StarvationTest(unittest.TestCase):
                 self.assertGreater(waited, closed_after - 0.5)
                 self.assertLess(waited, closed_after + 3)
 
+    def test_a_client_that_does_not_read_is_cut_off(self):
+        """The page asked for again and again on a connection with the
+        token, its replies never read: once they fill the buffers between,
+        the reply that cannot be written is given up after the write
+        time-out and the connection closed; others are served meanwhile."""
+        port = self.server.port
+        page = (b"GET /?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                % (self.server.token.encode(), port))
+        with socket.socket() as s:
+            s.settimeout(30)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.connect(("127.0.0.1", port))
+            # Far more replies than the buffers of both ends hold; the
+            # requests the server has not read yet make its close a reset.
+            s.sendall(page * 1000)
+            started = time.monotonic()
+            self.assertLess(self.timed_health(), 2.0)
+            wait_until(lambda: tcp_state(s) != TCP_ESTABLISHED, "the connection closed",
+                       timeout=WRITE_TIMEOUT + 5)
+            waited = time.monotonic() - started
+            self.assertGreater(waited, WRITE_TIMEOUT - 0.5)
+            self.assertLess(waited, WRITE_TIMEOUT + 3)
+            self.assertLess(self.timed_health(), 2.0)
+
 
 class StopTest(unittest.TestCase):
     """SIGINT, SIGTERM and SIGHUP stop the server through main: status 1,
@@ -138,27 +179,46 @@ class StopTest(unittest.TestCase):
                 silent.close()
 
     def test_a_running_derivation_ends_before_the_process(self):
+        request = {"secret": SECRET, "wordCount": 27}
         with webserver.start() as server:
+            pid = server.proc.pid
+            # One whole derivation first, for the processor time it takes here.
+            before = cpu_seconds(pid)
+            self.assertEqual(server.generate(request, timeout=300)[0], 200)
+            derivation = cpu_seconds(pid) - before
+
             def generate():
                 # Its reply is dropped with the connection.
                 try:
-                    server.generate({"secret": "correct horse battery staple", "wordCount": 27},
-                                    timeout=60)
+                    server.generate(request, timeout=60)
                 except OSError:
                     pass
 
+            resident = server.rss_kib()
             client = threading.Thread(target=generate)
             client.start()
-            time.sleep(0.2)  # the derivation is under way
+            server.wait_for_derivation(resident)
+            at_signal = cpu_seconds(pid)
             server.proc.send_signal(signal.SIGTERM)
             # The derivation runs to its end first: seconds on a loaded machine.
+            # The process is left unreaped a moment to read what it did.
+            wait_until(lambda: process_state(pid) == "Z", "the end of the server", timeout=60)
+            after_signal = cpu_seconds(pid) - at_signal
             self.assertStopped(server, within=60)
             client.join(60)
+            # Most of the derivation came after the signal (its memory is
+            # filled early in the first of eight passes); a process that
+            # ends at the signal works on for a fraction of that as it goes.
+            self.assertGreater(after_signal, derivation / 2,
+                               "%.2f s after a signal %.2f s into a derivation of %.2f s"
+                               % (after_signal, at_signal - before - derivation, derivation))
 
     def test_a_signal_ignored_at_start_stays_ignored(self):
         ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
         with webserver.start(preexec=ignore) as server:
             server.proc.send_signal(signal.SIGINT)
+            # Nothing to wait for when nothing happens: the pause gives a
+            # signal wrongly handled the time to stop the server.
             time.sleep(0.3)
             self.assertEqual(server.request("GET", "/health")[2], HEALTH)
             server.proc.send_signal(signal.SIGTERM)

@@ -16,15 +16,15 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
 
-ZERAN = os.environ.get("ZERAN_BINARY", "")
+from zeran_test_support import ARGON2ID_KIB, BINARY, VERSION, status_kib, wait_until
+
+ZERAN = BINARY
 # The same program with caps (and time-outs) set from the environment.
 ZERAN_LIMITS = os.environ.get("ZERAN_LIMITS_BINARY", "")
-VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
-HEALTH = b'{"status":"ok","version":"%s"}\n' % os.environ["ZERAN_VERSION"].encode()
+HEALTH = b'{"status":"ok","version":"%s"}\n' % VERSION.encode()
 UNAUTHORIZED = b'{"success":false,"error":"Unauthorized"}\n'
 TOKEN_RE = re.compile(r"token=([0-9a-f]{64})")
 TICKET_RE = re.compile(r"^http://[^/]+/\?ticket=([0-9a-f]{64})$")
@@ -37,15 +37,14 @@ def page_mac(key, nonce, body):
     return hmac.new(key, nonce.encode() + body, hashlib.sha256).hexdigest()
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def error_reply(text):
+    """The body of a refused generate request."""
+    return ('{"success":false,"error":%s}\n' % json.dumps(text)).encode()
 
 
-def known_answers(fn):
-    with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
-        return [c for c in json.load(f)["cases"] if c["fn"] == fn]
+def success_reply(phrase):
+    """The body of a generate request answered with `phrase`."""
+    return ('{"success":true,"result":%s}\n' % json.dumps(phrase)).encode()
 
 
 class Server:
@@ -129,43 +128,45 @@ class Server:
             return self._err.decode("utf-8", "replace")
 
     def wait_banner(self, timeout=20):
-        """The standard output up to the blank line after the Ctrl+C hint."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            out = self.stdout.replace("\r\n", "\n")
-            if PRESS_LINE in out:
-                self.token = TOKEN_RE.search(out).group(1)
-                if not self.port:
-                    # Started on port 0: the banner names the port picked.
-                    self.port = int(PORT_RE.search(out).group(1))
-                return out
-            if self.proc.poll() is not None:
-                time.sleep(0.2)
-                return self.stdout.replace("\r\n", "\n")
-            time.sleep(0.02)
-        raise AssertionError("no banner within %ss; got %r" % (timeout, self.stdout))
+        """The standard output up to the blank line after the Ctrl+C hint;
+        all of it, once read to its end, if the process ended before."""
+        wait_until(lambda: PRESS_LINE in self.stdout.replace("\r\n", "\n")
+                   or self.proc.poll() is not None,
+                   lambda: "the banner (got %r)" % self.stdout, timeout, poll=0.02)
+        out = self.stdout.replace("\r\n", "\n")
+        if PRESS_LINE not in out:
+            for t in self._readers:
+                t.join(timeout)
+            return self.stdout.replace("\r\n", "\n")
+        self.token = TOKEN_RE.search(out).group(1)
+        if not self.port:
+            # Started on port 0: the banner names the port picked.
+            self.port = int(PORT_RE.search(out).group(1))
+        return out
+
+    def accepts(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        except OSError:
+            return False
 
     def wait_ready(self, timeout=20):
         self.wait_banner(timeout)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return self
-            except OSError:
-                time.sleep(0.05)
-        raise AssertionError("server did not accept connections")
+        wait_until(self.accepts, "the server accepting connections", timeout, poll=0.05)
+        return self
 
     def opened(self, timeout=10):
-        """The arguments the fake browser was started with."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(self.opened_path):
-                with open(self.opened_path) as f:
-                    lines = f.read().splitlines()
-                return lines[1:1 + int(lines[0])]
-            time.sleep(0.05)
-        return None
+        """The arguments the fake browser was started with; None if it was
+        not started within `timeout` seconds."""
+        try:
+            wait_until(lambda: os.path.exists(self.opened_path), "the browser started",
+                       timeout, poll=0.05)
+        except AssertionError:
+            return None
+        with open(self.opened_path) as f:
+            lines = f.read().splitlines()
+        return lines[1:1 + int(lines[0])]
 
     def ticket(self, timeout=10):
         """The one-time ticket of the link the browser was given."""
@@ -202,18 +203,17 @@ class Server:
         return len(os.listdir("/proc/%d/task" % self.proc.pid))
 
     def rss_kib(self):
-        with open("/proc/%d/status" % self.proc.pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-        raise AssertionError("no VmRSS")
+        return status_kib(self.proc.pid, "VmRSS")
 
     def peak_rss_kib(self):
-        with open("/proc/%d/status" % self.proc.pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        raise AssertionError("no VmHWM")
+        return status_kib(self.proc.pid, "VmHWM")
+
+    def wait_for_derivation(self, baseline_kib, timeout=60):
+        """Waits until a zeran derivation is under way: the server holds
+        half its Argon2id memory more than `baseline_kib`. A self-test's
+        Argon2id is far smaller."""
+        wait_until(lambda: self.rss_kib() - baseline_kib >= ARGON2ID_KIB // 2,
+                   "a derivation under way", timeout, poll=0.005)
 
     def stop(self):
         if self.proc.poll() is None:

@@ -1,0 +1,304 @@
+"""What the Python suites share: where the programs under test are, the
+known answers, waiting for a condition with a deadline, what a process holds
+(its memory, its resident size, its processor time), and the real binary in
+a pseudo-terminal, driven through pexpect and, where the layout matters,
+rendered by a terminal emulator (pyte).
+
+The suites find this module on PYTHONPATH, which tests/CMakeLists.txt sets
+for every suite it runs."""
+
+import io
+import json
+import os
+import re
+import socket
+import termios
+import time
+
+import pexpect
+import pyte
+from pyte import modes
+from wcwidth import wcwidth
+
+# The program under test, the tree's version and the known answers, as the
+# build passes them in.
+BINARY = os.environ.get("ZERAN_BINARY", "")
+# Test builds: the display's second shortened and a self-test check failed on
+# purpose, from the environment.
+FAST_CLOCK_BINARY = os.environ.get("ZERAN_FAST_CLOCK_BIN", "")
+VERSION = os.environ.get("ZERAN_VERSION", "")
+VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
+
+SECRET = "correct horse battery staple"
+TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
+
+# The checks of the self-test, by the names a failing one is reported under.
+SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
+                    "word list", "zeran derivation", "bip39 derivation"]
+
+# The memory of one zeran derivation's Argon2id.
+ARGON2ID_KIB = 256 * 1024
+
+_known_answers = None
+
+
+def known_answers(fn):
+    """The cases of the known-answer vectors for the function `fn`."""
+    global _known_answers
+    if _known_answers is None:
+        with open(os.path.join(VECTORS_DIR, "known-answers.json"), encoding="utf-8") as f:
+            _known_answers = json.load(f)["cases"]
+    return [case for case in _known_answers if case["fn"] == fn]
+
+
+def known_phrase(fn, secret, passphrase="", n=27, r=0, salt=None):
+    """The phrase an independent implementation derived for these inputs."""
+    for case in known_answers(fn):
+        a = case["args"]
+        if (a["secret"] == secret and a["passphrase"] == passphrase and a["n"] == n
+                and a.get("r", 0) == r and a.get("derivation_salt") == salt):
+            return case["expect"]
+    raise KeyError((fn, secret, passphrase, n, r, salt))
+
+
+def wait_until(condition, what, timeout=30, poll=0.01):
+    """Calls `condition` until it returns a true value and returns that
+    value; fails, naming `what` (a text, or a function that gives one),
+    once `timeout` seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("%s: not within %s s" % (what() if callable(what) else what,
+                                                          timeout))
+        time.sleep(poll)
+
+
+def free_port():
+    """A loopback port nobody listens on at the moment."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+# -- What a process holds ----------------------------------------------------
+
+def status_kib(pid, field):
+    """A size from /proc/PID/status (VmRSS, VmHWM, ...) in KiB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError("no %s for process %d" % (field, pid))
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat: "Z" once it ended unreaped."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def cpu_seconds(pid):
+    """The processor time all threads of a process used, its ended ones
+    included; readable until the process is reaped."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime, the 14th and 15th fields of the whole line.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def read_memory(pid):
+    """Every readable mapping of a process, as a list of chunks."""
+    chunks = []
+    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
+        for line in maps:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            path = fields[5] if len(fields) > 5 else ""
+            if "r" not in fields[1] or path in ("[vvar]", "[vsyscall]"):
+                continue
+            try:
+                mem.seek(start)
+                chunks.append(mem.read(end - start))
+            except (OSError, ValueError, OverflowError):
+                continue
+    return chunks
+
+
+# -- The binary in a pseudo-terminal -----------------------------------------
+
+def terminal_env(term, extra=None):
+    """This environment with TERM set to `term` (taken out for None)."""
+    env = dict(os.environ)
+    env.pop("TERM", None)
+    if term is not None:
+        env["TERM"] = term
+    env.update(extra or {})
+    return env
+
+
+def spawn(args, term="xterm-256color", binary=None, extra_env=None):
+    """The program in a pseudo-terminal of 60 rows by 200 columns; its output
+    is kept, as text, for `finish`."""
+    child = pexpect.spawn(binary or BINARY, args, env=terminal_env(term, extra_env),
+                          encoding="utf-8", codec_errors="replace", dimensions=(60, 200),
+                          timeout=120)
+    child.logfile_read = io.StringIO()
+    return child
+
+
+def finish(child):
+    """Waits for the end; returns the output, the exit status and the local
+    flags of the terminal as the process left it."""
+    child.expect(pexpect.EOF)
+    lflag = termios.tcgetattr(child.child_fd)[3]
+    child.close()
+    return child.logfile_read.getvalue(), child.exitstatus, lflag
+
+
+def echo_is_off(child):
+    return not termios.tcgetattr(child.child_fd)[3] & termios.ECHO
+
+
+def wait_for_echo_off(child):
+    """Turning echo off discards what was typed before it: wait for it."""
+    wait_until(lambda: echo_is_off(child), "echo turned off", timeout=5, poll=0.005)
+
+
+def answer_secret(child, secret, passphrase=""):
+    """Types the secret and then the passphrase, each once echo is off; a
+    passphrase of None is one the program does not ask for."""
+    wait_for_echo_off(child)
+    child.sendline(secret)
+    if passphrase is None:
+        return
+    child.expect_exact("Passphrase: ")
+    wait_for_echo_off(child)
+    child.sendline(passphrase)
+
+
+def step_through(child, batches, upto=None):
+    """Presses Enter on batches 1 to `upto` (all by default) of `batches`."""
+    for b in range(1, (upto or batches) + 1):
+        child.expect_exact(f"Batch {b}/{batches}")
+        child.expect_exact("> ")
+        child.sendline("")
+
+
+def run_at_terminal(args, secret=SECRET, passphrase="", batches=0, length=None,
+                    **spawn_options):
+    """Starts the program, answers the length prompt (with `length`, when
+    given), the secret and passphrase prompts, presses Enter through
+    `batches` batches of the display (none: what follows runs on its own)
+    and waits for the end: what `finish` returns."""
+    child = spawn(args, **spawn_options)
+    if length is not None:
+        child.expect_exact("Mnemonic length")
+        child.sendline(length)
+    answer_secret(child, secret, passphrase)
+    step_through(child, batches)
+    return finish(child)
+
+
+class Screen(pyte.Screen):
+    """A screen that counts the lines the terminal wrapped: a printing
+    character arriving with the cursor past the last column. pyte 0.8 stops
+    drawing at U+FE0F (the emoji variation selector), so it is left out; the
+    sign before it is then one column, which the program counts as two."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.wraps = 0
+
+    def draw(self, data):
+        for char in data.replace("\ufe0f", ""):
+            if (self.cursor.x == self.columns and wcwidth(char) > 0
+                    and modes.DECAWM in self.mode):
+                self.wraps += 1
+            super().draw(char)
+
+    def rows(self):
+        return [line.rstrip() for line in self.display]
+
+
+CELL = re.compile(r"(\d+)\. (\S+)")
+
+
+class Terminal:
+    """The program in a pseudo-terminal of the given size, rendered."""
+
+    def __init__(self, args, columns, lines=50, term="xterm-256color", binary=None, env=None):
+        self.child = pexpect.spawn(binary or BINARY, args, env=terminal_env(term, env),
+                                   dimensions=(lines, columns))
+        self.screen = Screen(columns, lines)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()
+
+    def pump(self):
+        """Feeds what the program wrote in the next moments (until it pauses,
+        a tenth of a second at most); False once it has ended."""
+        until = time.monotonic() + 0.1
+        while time.monotonic() < until:
+            try:
+                data = self.child.read_nonblocking(65536, timeout=0.05)
+            except pexpect.TIMEOUT:
+                return True
+            except pexpect.EOF:
+                return False
+            self.raw += data
+            self.stream.feed(data)
+        return True
+
+    def text(self):
+        return "\n".join(self.screen.rows())
+
+    def wait_for(self, condition, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            alive = self.pump()
+            if condition():
+                return
+            if not alive or time.monotonic() > deadline:
+                raise AssertionError(f"never saw {what}; the screen:\n{self.text()}")
+
+    def wait_for_text(self, text, timeout=30):
+        self.wait_for(lambda: text in self.text(), repr(text), timeout)
+
+    def wait_for_echo_off(self):
+        self.wait_for(lambda: echo_is_off(self.child), "echo turned off")
+
+    def answer_secret(self, secret=SECRET, passphrase=""):
+        self.wait_for_echo_off()
+        self.child.sendline(secret)
+        self.wait_for_text("Passphrase:")
+        self.wait_for_echo_off()
+        self.child.sendline(passphrase)
+
+    def resize(self, columns, lines=50):
+        self.pump()
+        self.screen.resize(lines, columns)
+        self.child.setwinsize(lines, columns)  # the kernel sends SIGWINCH
+
+    def close(self):
+        self.child.close(force=True)
+        return self.child.exitstatus
+
+    def grid(self):
+        """The grid as rendered: for each row holding cells, its cells as
+        (number, text) pairs."""
+        rows = []
+        for row in self.screen.rows():
+            cells = [(int(n), text) for n, text in CELL.findall(row)]
+            if cells and re.fullmatch(r"(\s*\d+\. \S+)+", row):
+                rows.append(cells)
+        return rows
+
+
+def end_of(terminal, timeout=60):
+    """Waits until the program in `terminal` has ended, feeding all it wrote."""
+    deadline = time.monotonic() + timeout
+    while terminal.pump():
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not end:\n" + terminal.text())
