@@ -69,7 +69,7 @@ function fileAppears(file, ms, failure) {
 
 // Starts `zeran --listen 127.0.0.1:PORT`, reads the token from its banner
 // and the run's page key from the page.
-export async function startServer() {
+async function startServer() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
   // The server starts the desktop's browser opener; one that keeps the link
   // it is given stands in.
@@ -118,14 +118,14 @@ export async function startServer() {
   };
 }
 
-export async function launchBrowser() {
+async function launchBrowser() {
   // playwright gives every launch a fresh, temporary profile directory.
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
 }
 
 // A fresh context and page. Every console error and page error is collected
 // for the caller to check, and the address of every request the page makes.
-export async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
+async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
   if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write']);
   const page = await context.newPage();
@@ -164,7 +164,7 @@ export async function assertNothingStored(context, page) {
 // initScript: a function run in the page before its own script;
 // expectConsole: console lines the case itself provokes; viaOpener: open the
 // one-time link the server gave the desktop's browser instead of the token's.
-export async function withPage(browser, server, options, body) {
+async function withPage(browser, server, options, body) {
   const { context, page, problems, requests } = await openPage(browser, options);
   try {
     if (options.initScript) await page.addInitScript(options.initScript);

@@ -132,7 +132,7 @@ describe('a program on the port after the server stops', () => {
           for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET]) {
             assert.ok(!got.includes(secret), `the stand-in received ${secret}`);
           }
-        // withPage checks the console and that every request went to the server.
+          // As the body ends, the console is checked and the origin of every request.
         });
       } finally {
         await standIn?.close();
