@@ -14,29 +14,15 @@
 #include "engine/argon2/argon2id_core.hpp"
 #include "engine/argon2id.hpp"
 #include "engine/unicode.hpp"
+#include "tests/support/hex.hpp"
 
 namespace zeran {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-Bytes unhex(const std::string& text) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
+using test::fromHex;
+using test::toHex;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -48,7 +34,7 @@ TEST(Argon2idFull, ProductionParametersMatchReference) {
   const Input inputs[] = {
       {"correct horse battery staple", Bytes(32, 0xa5)},
       {"Ünïcödé pässwörd",
-       unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")},
+       fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")},
   };
   for (const auto& input : inputs) {
     const Bytes password = bytesOf(input.password);
@@ -59,7 +45,7 @@ TEST(Argon2idFull, ProductionParametersMatchReference) {
               ARGON2_OK);
     Bytes tag(64);
     ASSERT_FALSE(argon2idHash(password, input.salt, kZeranArgon2, tag));
-    EXPECT_EQ(hex(tag), hex(expected)) << input.password;
+    EXPECT_EQ(toHex(tag), toHex(expected)) << input.password;
   }
 }
 
@@ -79,12 +65,12 @@ TEST(Argon2idFull, KnownAnswersArgon2idStep) {
     if (c.at("fn") != "derive_zeran" || !c.contains("detail")) continue;
     const auto& args = c.at("args");
     if (args.value("r", 0) > 0) continue;  // key_hex is then the stretched key
-    const Bytes salt = unhex(c.at("detail").at("salt_hex").get<std::string>());
+    const Bytes salt = fromHex(c.at("detail").at("salt_hex").get<std::string>());
     SecretText password = nfkd(args.at("secret").get<std::string>());
     password.append(nfkd(args.value("passphrase", std::string())).view());
     Bytes tag(64);
     ASSERT_FALSE(argon2idHash(password.bytes(), salt, kZeranArgon2, tag));
-    EXPECT_EQ(hex(tag), c.at("detail").at("key_hex").get<std::string>()) << args.dump();
+    EXPECT_EQ(toHex(tag), c.at("detail").at("key_hex").get<std::string>()) << args.dump();
     ++checked;
   }
   EXPECT_GT(checked, 0);

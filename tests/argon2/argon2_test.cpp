@@ -9,6 +9,7 @@
 
 #include "engine/argon2/argon2id_core.hpp"
 #include "engine/argon2/kernel.hpp"
+#include "tests/support/hex.hpp"
 
 namespace zeran::argon2 {
 namespace {
@@ -22,15 +23,7 @@ Bytes filled(std::size_t size, std::uint8_t seed) {
   return out;
 }
 
-std::string hex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using test::toHex;
 
 Bytes ours(const Inputs& inputs, const Argon2Params& params, std::size_t tagSize,
            const Tuning& tuning) {
@@ -60,7 +53,7 @@ TEST(Argon2idVector, Rfc9106WithSecretAndAssociatedDataOnEveryKernel) {
   const Inputs inputs{password, salt, secret, associated};
   for (Kernel kernel : availableKernels()) {
     SCOPED_TRACE(describe(kernel));
-    EXPECT_EQ(hex(ours(inputs, {3, 32, 4}, 32, {.kernel = kernel})),
+    EXPECT_EQ(toHex(ours(inputs, {3, 32, 4}, 32, {.kernel = kernel})),
               "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659");
   }
 }
@@ -93,8 +86,8 @@ TEST(Argon2idEquality, MatchesReferenceOnEveryKernel) {
       SCOPED_TRACE("t=" + std::to_string(c.params.passes) + " m=" +
                    std::to_string(c.params.memoryKiB) + " p=" + std::to_string(c.params.lanes) +
                    " tag=" + std::to_string(c.tagSize) + " kernel=" + describe(kernel));
-      EXPECT_EQ(hex(ours({password, salt}, c.params, c.tagSize, {.kernel = kernel})),
-                hex(expected));
+      EXPECT_EQ(toHex(ours({password, salt}, c.params, c.tagSize, {.kernel = kernel})),
+                toHex(expected));
     }
   }
 }
@@ -105,7 +98,7 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
   const Argon2Params params{3, 4096, 4};
   const Bytes password = filled(23, 0x11);
   const Bytes salt = filled(16, 0x22);
-  const std::string expected = hex(reference(password, salt, params, 64));
+  const std::string expected = toHex(reference(password, salt, params, 64));
   const Tuning tunings[] = {
       {.lanesPerThread = 1},
       {.lanesPerThread = 2},
@@ -117,7 +110,7 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
   };
   for (const Tuning& tuning : tunings) {
     SCOPED_TRACE("lanes per thread " + std::to_string(tuning.lanesPerThread));
-    EXPECT_EQ(hex(ours({password, salt}, params, 64, tuning)), expected);
+    EXPECT_EQ(toHex(ours({password, salt}, params, 64, tuning)), expected);
   }
 }
 

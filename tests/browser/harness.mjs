@@ -9,6 +9,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { after, before } from 'node:test';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -49,9 +50,26 @@ function freePort() {
   });
 }
 
+// Resolves once file exists (it is renamed into place whole), or fails after ms.
+function fileAppears(file, ms, failure) {
+  return new Promise((resolve, reject) => {
+    const settle = (finish) => {
+      clearTimeout(timer);
+      watcher.close();
+      finish();
+    };
+    const watcher = fs.watch(path.dirname(file), () => {
+      if (fs.existsSync(file)) settle(resolve);
+    });
+    const timer = setTimeout(() => settle(() => reject(new Error(failure))), ms);
+    // Looked at once the watch runs, so that no rename falls between the two.
+    if (fs.existsSync(file)) settle(resolve);
+  });
+}
+
 // Starts `zeran --listen 127.0.0.1:PORT`, reads the token from its banner
 // and the run's page key from the page.
-export async function startServer() {
+async function startServer() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
   // The server starts the desktop's browser opener; one that keeps the link
   // it is given stands in.
@@ -88,11 +106,7 @@ export async function startServer() {
     url: `${origin}/?token=${token}`,
     // The one-time link the browser was started with.
     async openerUrl() {
-      const deadline = Date.now() + 10000;
-      while (!fs.existsSync(opened)) {
-        if (Date.now() > deadline) throw new Error('the opener was never started');
-        await new Promise((r) => setTimeout(r, 20));
-      }
+      await fileAppears(opened, 10000, 'the opener was never started');
       return fs.readFileSync(opened, 'utf8');
     },
     running: () => child.exitCode === null && child.signalCode === null,
@@ -104,14 +118,14 @@ export async function startServer() {
   };
 }
 
-export async function launchBrowser() {
+async function launchBrowser() {
   // playwright gives every launch a fresh, temporary profile directory.
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
 }
 
 // A fresh context and page. Every console error and page error is collected
 // for the caller to check, and the address of every request the page makes.
-export async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
+async function openPage(browser, { width = 390, height = 844, scale = 2, clipboard = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
   if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write']);
   const page = await context.newPage();
@@ -148,8 +162,9 @@ export async function assertNothingStored(context, page) {
 // page's timers; fixedTime: Date is fixed there; rewrite: a function that
 // changes the served page; phrase: answer every generate call with it;
 // initScript: a function run in the page before its own script;
-// expectConsole: console lines the case itself provokes.
-export async function withPage(browser, server, options, body) {
+// expectConsole: console lines the case itself provokes; viaOpener: open the
+// one-time link the server gave the desktop's browser instead of the token's.
+async function withPage(browser, server, options, body) {
   const { context, page, problems, requests } = await openPage(browser, options);
   try {
     if (options.initScript) await page.addInitScript(options.initScript);
@@ -162,7 +177,7 @@ export async function withPage(browser, server, options, body) {
       });
     }
     if (options.phrase) await answerWith(page, server, options.phrase);
-    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    await page.goto(options.viaOpener ? await server.openerUrl() : server.url, { waitUntil: 'domcontentloaded' });
     // Stop the page's clock a minute ahead of where it is (far enough to stay
     // ahead on a loaded machine); the test moves it on from there.
     if (options.clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60000);
@@ -173,6 +188,36 @@ export async function withPage(browser, server, options, body) {
   } finally {
     await context.close();
   }
+}
+
+// The real server and the browser of a test file: both started before its
+// first test and stopped after its last. withPage(options, body) opens the
+// page from that server (see withPage above); withOwnServer(options, body)
+// does the same with a server of the test's own, which the test may stop,
+// and body(page, server, context, requests) receives it.
+export function liveSuite() {
+  const live = {
+    server: undefined,
+    browser: undefined,
+    withPage: (options, body) => withPage(live.browser, live.server, options, body),
+    async withOwnServer(options, body) {
+      const server = await startServer();
+      try {
+        await withPage(live.browser, server, options, (page, context, requests) => body(page, server, context, requests));
+      } finally {
+        await server.stop();
+      }
+    },
+  };
+  before(async () => {
+    live.server = await startServer();
+    live.browser = await launchBrowser();
+  });
+  after(async () => {
+    await live.browser?.close();
+    await live.server?.stop();
+  });
+  return live;
 }
 
 // Fills the home view and waits for the phrase view.

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import {
-  fulfilSigned, generate, launchBrowser, pageMac, startServer, text, withPage as withPageOf,
+  fulfilSigned, generate, liveSuite, pageMac, text,
 } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
@@ -25,17 +25,8 @@ const ANSWER = JSON.stringify({ success: true, result: PHRASE }) + '\n';
 const PHONE = { width: 360, height: 640, scale: 3 };
 const WIDE = { width: 1366, height: 800, scale: 1 };
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-const withPage = (options, body) => withPageOf(browser, server, options, body);
+const live = liveSuite();
+const { withPage } = live;
 
 // Whether the whole box of each selector lies on screen as the page stands.
 const onScreen = (page, selectors) => page.evaluate((list) => Object.fromEntries(list.map((s) => {
@@ -272,7 +263,7 @@ describe('readable, tappable and clean to axe-core', () => {
         await page.evaluate(() => document.fonts.ready);
         const found = {};
         for (const view of views) {
-          await view.go(page, server);
+          await view.go(page, live.server);
           await page.evaluate(() => document.getAnimations()
             .filter((a) => a.effect.getComputedTiming().endTime !== Infinity)
             .forEach((a) => a.finish()));

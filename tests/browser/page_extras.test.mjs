@@ -1,26 +1,14 @@
 // The batch password, the QR view, the world clocks and the placeholder
 // fallbacks, in a real browser against the real server.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import {
-  decodeQr, fulfilSigned, generate, knownPhrase, launchBrowser, startServer, text, vectors,
-  withPage as withPageOf,
+  decodeQr, fulfilSigned, generate, knownPhrase, liveSuite, text, vectors,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-const withPage = (options, body) => withPageOf(browser, server, options, body);
+const live = liveSuite();
+const { withPage } = live;
 
 const passwordShown = (page) => text(page, '#pwValue');
 async function makePassword(page, length) {
@@ -45,7 +33,7 @@ describe('batch password', () => {
   it('derives the known answers and rates them all Weak', async (t) => {
     let phrase = '';
     await withPage({}, async (page) => {
-      await page.route('**/api/generate', (route) => fulfilSigned(route, server, {
+      await page.route('**/api/generate', (route) => fulfilSigned(route, live.server, {
         body: JSON.stringify({ success: true, result: phrase }),
       }));
       for (const c of vectors('batch-passwords.json')) {
@@ -141,12 +129,12 @@ describe('QR view', () => {
 
           // Covered at first: the screenshot must not give the phrase away.
           assert.equal(await page.$eval('#qrBox', (b) => b.classList.contains('revealed')), false);
-          const covered = await decodeQr(browser, await page.locator('#qrBox').screenshot());
+          const covered = await decodeQr(live.browser, await page.locator('#qrBox').screenshot());
           assert.deepEqual(covered, { jsqr: null, zbar: null });
 
           await page.click('#qrBox');
           await page.waitForFunction(() => getComputedStyle(document.getElementById('qrCover')).opacity === '0');
-          const decoded = await decodeQr(browser, await page.locator('#qrBox').screenshot());
+          const decoded = await decodeQr(live.browser, await page.locator('#qrBox').screenshot());
           assert.deepEqual(decoded, { jsqr: c.phrase, zbar: c.phrase });
 
           // At least 144 CSS px, and at least 3 screen pixels per module when room allows.
@@ -331,7 +319,7 @@ describe('placeholder fallbacks', () => {
 
   // No server accepts a page without its token or key: the page says so and
   // sends nothing.
-  for (const [name, value] of [['token', () => server.token], ['page key', () => server.pageKey]]) {
+  for (const [name, value] of [['token', () => live.server.token], ['page key', () => live.server.pageKey]]) {
     it(`fails every call with Unauthorized when the ${name} is not filled in`, async () => {
       await withPage({
         rewrite: (html) => html.replace(`"${value()}"`, `"{{${name === 'token' ? 'TOKEN' : 'PAGE_KEY'}}}"`),

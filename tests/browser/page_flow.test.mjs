@@ -2,26 +2,14 @@
 // generating in both modes, batch navigation, clearing, errors and the timer.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import {
-  SERVER_STOPPED, fulfilSigned, generate, knownPhrase, launchBrowser, pageMac, shownWords, startServer,
-  text, withPage as withPageOf,
+  SERVER_STOPPED, fulfilSigned, generate, knownPhrase, liveSuite, pageMac, shownWords, text,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-const withPage = (options, body) => withPageOf(browser, server, options, body);
+const live = liveSuite();
+const { withPage } = live;
 
 async function readAllBatches(page, { keys = false } = {}) {
   const pills = [];
@@ -40,20 +28,20 @@ async function readAllBatches(page, { keys = false } = {}) {
 
 describe('access', () => {
   it('refuses the page without the token and fills every placeholder with it', async () => {
-    const refused = await fetch(`${server.origin}/`);
+    const refused = await fetch(`${live.server.origin}/`);
     assert.equal(refused.status, 401);
     assert.deepEqual(await refused.json(), { success: false, error: 'Unauthorized' });
 
-    const served = await fetch(server.url);
+    const served = await fetch(live.server.url);
     assert.equal(served.status, 200);
     const html = await served.text();
     assert.ok(!html.includes('{{'), 'a placeholder is left in the page');
-    assert.ok(html.includes(`"${server.token}"`));
+    assert.ok(html.includes(`"${live.server.token}"`));
     assert.match(served.headers.get('content-security-policy') ?? '', /script-src 'self'/);
 
     // The QR drawer comes from the program itself, without the token, and the
     // page names the integrity hash of exactly the file served.
-    const script = await fetch(`${server.origin}/qrcode.js`);
+    const script = await fetch(`${live.server.origin}/qrcode.js`);
     assert.equal(script.status, 200);
     assert.match(script.headers.get('content-type'), /^text\/javascript/);
     const digest = createHash('sha384').update(Buffer.from(await script.arrayBuffer())).digest('base64');
@@ -194,7 +182,7 @@ describe('failures', () => {
         let calls = 0;
         await page.route('**/api/generate', (route) => {
           calls += 1;
-          if (c.reply) return fulfilSigned(route, server, c.reply);
+          if (c.reply) return fulfilSigned(route, live.server, c.reply);
           return route.continue();
         });
         await page.fill('#secret', c.secret);
@@ -234,7 +222,7 @@ describe('failures', () => {
       generate: (route) => route.fulfill({
         status: 200,
         contentType: 'text/plain; charset=utf-8',
-        headers: { 'X-Page-Mac': pageMac(server.pageKey, route.request().headers()['x-page-nonce'], '{"success":false}\n') },
+        headers: { 'X-Page-Mac': pageMac(live.server.pageKey, route.request().headers()['x-page-nonce'], '{"success":false}\n') },
         body: '{"success":true,"result":"abandon ability able"}\n',
       }),
       generateCalls: 1,
@@ -254,14 +242,11 @@ describe('failures', () => {
         });
         await page.fill('#secret', SECRET);
         await page.fill('#passphrase', 'extra');
+        const generateCalled = c.hang && page.waitForRequest('**/api/generate', { timeout: 10000 });
         await page.click('#generateBtn');
         if (c.hang) {
           await page.waitForFunction(() => document.getElementById('generateBtn').disabled);
-          const deadline = Date.now() + 10000;
-          while (calls.generate === 0) {
-            assert.ok(Date.now() < deadline, 'the phrase call was never made');
-            await new Promise((r) => setTimeout(r, 20));
-          }
+          await generateCalled;
           await page.clock.runFor(89000);
           assert.equal(await text(page, '#homeStatus'), '');
           assert.equal(await page.inputValue('#secret'), SECRET);
@@ -286,7 +271,7 @@ describe('failures', () => {
     await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
       await page.click('#generateBtn');
       await page.clock.runFor(3000);
-      await page.route('**/api/generate', (route) => fulfilSigned(route, server, { status: 503, body: '' }));
+      await page.route('**/api/generate', (route) => fulfilSigned(route, live.server, { status: 503, body: '' }));
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent.includes('busy'));

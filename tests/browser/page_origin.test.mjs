@@ -4,15 +4,15 @@
 // fonts included, and the fonts render.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
+import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import {
-  SERVER_STOPPED, generate, knownPhrase, launchBrowser, openPage, pageMac, shownWords, startServer, text,
-  withPage,
+  SERVER_STOPPED, generate, knownPhrase, liveSuite, pageMac, shownWords, text,
 } from './harness.mjs';
 
 const MODULES = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../assets/node_modules');
@@ -21,13 +21,9 @@ const SECRET = 'correct horse battery staple';
 const LATE_SECRET = 'Tr0ub4dor never for a stand-in';
 const FAKE = '{"success":true,"result":"abandon ability able about above absent"}\n';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+// The shared server serves the tests that keep it running; a test that stops
+// its server has one of its own.
+const live = liveSuite();
 
 const nonceOf = (req) => req.headers['x-page-nonce'] ?? '';
 
@@ -107,43 +103,39 @@ describe('a program on the port after the server stops', () => {
   ];
   for (const c of standIns) {
     it(`gets no secret and shows no words when it ${c.name}`, async () => {
-      const server = await startServer();
-      const { context, page, problems, requests } = await openPage(browser);
       let standIn;
       try {
-        await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-        const recorded = await recordRealReplies(server);
-        const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
-        await generate(page, { secret: SECRET, bip39: true, count: 12 });
-        assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
-        await page.click('#doneBtn');
+        await live.withOwnServer({}, async (page, server) => {
+          const recorded = await recordRealReplies(server);
+          const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+          await generate(page, { secret: SECRET, bip39: true, count: 12 });
+          assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+          await page.click('#doneBtn');
 
-        await server.stop();
-        standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, recorded));
-        await page.fill('#secret', LATE_SECRET);
-        await page.fill('#passphrase', 'late passphrase');
-        await page.click('#generateBtn');
-        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+          await server.stop();
+          standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, recorded));
+          await page.fill('#secret', LATE_SECRET);
+          await page.fill('#passphrase', 'late passphrase');
+          await page.click('#generateBtn');
+          await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
 
-        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
-        assert.ok(await page.isVisible('#homeView'));
-        assert.equal(await page.isVisible('#phraseView'), false);
-        assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
-        assert.ok(!(await page.content()).includes('abandon ability'));
-        assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
+          assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+          assert.ok(await page.isVisible('#homeView'));
+          assert.equal(await page.isVisible('#phraseView'), false);
+          assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
+          assert.ok(!(await page.content()).includes('abandon ability'));
+          assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
 
-        // It was asked for the proof, and for nothing else.
-        assert.deepEqual(standIn.requests, [{ method: 'POST', url: '/api/page-proof' }]);
-        const got = standIn.receivedText();
-        for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET]) {
-          assert.ok(!got.includes(secret), `the stand-in received ${secret}`);
-        }
-        assert.deepEqual(problems, []);
-        assert.deepEqual(requests.filter((url) => new URL(url).origin !== server.origin), []);
+          // It was asked for the proof, and for nothing else.
+          assert.deepEqual(standIn.requests, [{ method: 'POST', url: '/api/page-proof' }]);
+          const got = standIn.receivedText();
+          for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET]) {
+            assert.ok(!got.includes(secret), `the stand-in received ${secret}`);
+          }
+          // As the body ends, the console is checked and the origin of every request.
+        });
       } finally {
-        await context.close();
         await standIn?.close();
-        await server.stop();
       }
     });
   }
@@ -151,13 +143,12 @@ describe('a program on the port after the server stops', () => {
 
 describe('the address', () => {
   it('opens from the one-time link and keeps neither link nor token in the address', async () => {
-    const server = await startServer();
-    const { context, page, problems } = await openPage(browser);
-    try {
+    const opened = { viaOpener: true, expectConsole: /401|Failed to load resource/ };
+    await live.withOwnServer(opened, async (page, server, context, requests) => {
       const link = await server.openerUrl();
       assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/\?ticket=[0-9a-f]{64}$/);
       assert.ok(!link.includes(server.token));
-      await page.goto(link, { waitUntil: 'domcontentloaded' });
+      assert.equal(requests[0], link, 'the page was not opened from the link');
       await page.waitForFunction(() => location.search === '');
       assert.equal(page.url(), `${server.origin}/`);
       // The page works from memory.
@@ -174,62 +165,43 @@ describe('the address', () => {
       await page.goto(server.url, { waitUntil: 'domcontentloaded' });
       await page.waitForFunction(() => location.search === '');
       assert.equal(page.url(), `${server.origin}/`);
-      assert.deepEqual(problems.filter((p) => !/401|Failed to load resource/.test(p)), []);
-    } finally {
-      await context.close();
-      await server.stop();
-    }
+    });
   });
 });
 
 describe('a program on the port that never answers', () => {
   it('counts as a stopped server after 90 seconds', async () => {
-    const server = await startServer();
-    const { context, page } = await openPage(browser);
     const held = [];
     let standIn;
     try {
-      await page.clock.install();
-      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-      await server.stop();
-      standIn = net.createServer((socket) => held.push(socket));
-      await new Promise((resolve, reject) => {
-        standIn.once('error', reject);
-        standIn.listen(server.port, '127.0.0.1', resolve);
+      await live.withOwnServer({ clock: true, expectConsole: /Failed to load resource/ }, async (page, server) => {
+        await server.stop();
+        standIn = net.createServer((socket) => held.push(socket));
+        await new Promise((resolve, reject) => {
+          standIn.once('error', reject);
+          standIn.listen(server.port, '127.0.0.1', resolve);
+        });
+        await page.fill('#secret', LATE_SECRET);
+        const called = once(standIn, 'connection', { signal: AbortSignal.timeout(10000) });
+        await page.click('#generateBtn');
+        await called.catch(() => assert.fail('the page never called'));
+        await page.clock.runFor(89000);
+        assert.equal(await text(page, '#homeStatus'), '');
+        assert.equal(await text(page, '#generateBtn'), 'Deriving…');
+        await page.clock.runFor(1000);
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+        assert.equal(await page.inputValue('#secret'), '');
+        assert.equal(await page.isDisabled('#generateBtn'), false);
       });
-      await page.fill('#secret', LATE_SECRET);
-      await page.click('#generateBtn');
-      const deadline = Date.now() + 10000;
-      while (held.length === 0) {
-        assert.ok(Date.now() < deadline, 'the page never called');
-        await new Promise((r) => setTimeout(r, 20));
-      }
-      await page.clock.runFor(89000);
-      assert.equal(await text(page, '#homeStatus'), '');
-      assert.equal(await text(page, '#generateBtn'), 'Deriving…');
-      await page.clock.runFor(1000);
-      await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
-      assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
-      assert.equal(await page.inputValue('#secret'), '');
-      assert.equal(await page.isDisabled('#generateBtn'), false);
     } finally {
-      await context.close();
       for (const socket of held) socket.destroy();
       await new Promise((r) => (standIn ? standIn.close(r) : r()));
-      await server.stop();
     }
   });
 });
 
 describe('requests and fonts', () => {
-  let server;
-  before(async () => {
-    server = await startServer();
-  });
-  after(async () => {
-    await server?.stop();
-  });
-
   const FACES = [
     ['IBM Plex Mono', 400, 'monospace', 'ibm-plex-mono'],
     ['IBM Plex Mono', 600, 'monospace', 'ibm-plex-mono'],
@@ -247,19 +219,19 @@ describe('requests and fonts', () => {
       ['/qrcode.js', 'qrcode-generator/dist/qrcode.js', 'text/javascript; charset=utf-8'],
     ];
     for (const [url, file, type] of files) {
-      const reply = await fetch(server.origin + url);
+      const reply = await fetch(live.server.origin + url);
       assert.equal(reply.status, 200, url);
       assert.equal(reply.headers.get('content-type'), type, url);
       assert.equal(reply.headers.get('x-content-type-options'), 'nosniff', url);
       assert.ok(Buffer.from(await reply.arrayBuffer()).equals(fs.readFileSync(path.join(MODULES, file))), url);
     }
-    const csp = (await fetch(server.url)).headers.get('content-security-policy');
+    const csp = (await fetch(live.server.url)).headers.get('content-security-policy');
     assert.match(csp, /font-src 'self'/);
     assert.doesNotMatch(csp, /https?:/);
   });
 
   it('makes every request to its own origin and draws its text in the served fonts', async () => {
-    await withPage(browser, server, {}, async (page, context, requests) => {
+    await live.withPage({}, async (page, context, requests) => {
       await page.waitForFunction(() => [...document.fonts].every((f) => f.status === 'loaded'), null, { timeout: 10000 });
       await generate(page, { secret: SECRET, bip39: true, count: 12 });
       await page.click('#tabQr');
@@ -270,7 +242,7 @@ describe('requests and fonts', () => {
       assert.ok(paths.includes('/qrcode.js'));
       assert.ok(paths.includes('/api/page-proof') && paths.includes('/api/generate'));
       // The token travels in a header only, after the first page load.
-      assert.deepEqual(requests.filter((url) => url.includes('token=')), [server.url]);
+      assert.deepEqual(requests.filter((url) => url.includes('token=')), [live.server.url]);
 
       // Each face is loaded, and a run of its glyphs differs in shape from the
       // same run in the fallback face.
@@ -297,7 +269,7 @@ describe('requests and fonts', () => {
 
   it('proves the server with the shipped HMAC modules where the browser offers no crypto', async () => {
     const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
-    await withPage(browser, server, { initScript: notSecure }, async (page, context, requests) => {
+    await live.withPage({ initScript: notSecure }, async (page, context, requests) => {
       assert.equal(await page.evaluate(() => window.isSecureContext), false);
       await generate(page, { secret: SECRET, bip39: true, count: 12 });
       assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
@@ -307,7 +279,7 @@ describe('requests and fonts', () => {
   });
 
   it('runs no HMAC module that differs from the one it was built with', async () => {
-    await withPage(browser, server, { initScript: notSecure, expectConsole: /integrity|Failed to fetch dynamically imported module/i }, async (page) => {
+    await live.withPage({ initScript: notSecure, expectConsole: /integrity|Failed to fetch dynamically imported module/i }, async (page) => {
       await page.route('**/noble-hashes/utils.js', async (route) => {
         const reply = await route.fetch();
         route.fulfill({ response: reply, body: (await reply.text()) + '\n// changed\n' });
@@ -317,7 +289,7 @@ describe('requests and fonts', () => {
         sent += 1;
         return route.continue();
       });
-      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await page.goto(live.server.url, { waitUntil: 'domcontentloaded' });
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');

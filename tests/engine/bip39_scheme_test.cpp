@@ -145,11 +145,12 @@ TEST_F(Bip39, DebugLines) {
   ASSERT_EQ(rows[5].rfind("Hash first byte: ", 0), 0u);
   ASSERT_EQ(rows[6].rfind("Checksum value: ", 0), 0u);
   ASSERT_EQ(rows[7].rfind("Final checksum byte: ", 0), 0u);
-  auto hex = [](const std::string& row) {
-    return std::stoi(row.substr(row.rfind(' ') + 1), nullptr, 16);
+  // The byte a row ends with, in two hex digits.
+  auto byteOf = [](const std::string& row) {
+    return int{fromHex(row.substr(row.rfind(' ') + 1)).at(0)};
   };
-  EXPECT_EQ(hex(rows[7]), hex(rows[5]) & 0xF0);
-  EXPECT_EQ(hex(rows[6]), hex(rows[5]) >> 4);
+  EXPECT_EQ(byteOf(rows[7]), byteOf(rows[5]) & 0xF0);
+  EXPECT_EQ(byteOf(rows[6]), byteOf(rows[5]) >> 4);
   EXPECT_EQ(rows[6].size(), std::string("Checksum value: 00").size());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/crypto.hpp"
 #include "engine/embedded_files.hpp"
 #include "engine/version.hpp"
+#include "tests/support/hex.hpp"
 #include "web/access_token.hpp"
 #include "web/handlers.hpp"
 #include "web/page_key.hpp"
@@ -16,29 +17,14 @@
 namespace zeran {
 namespace {
 
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> bytesOf(std::string_view hex) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+using test::fromHex;
+using test::toHex;
 
 // What the page computes to check a reply: HMAC-SHA256(page key, nonce || body).
 std::string expectedMac(std::string_view nonce, std::string_view body) {
-  const auto key = bytesOf(pageKeyHex().view());
+  const auto key = fromHex(pageKeyHex().view());
   const std::string message = std::string(nonce) + std::string(body);
-  return hexOf(hmacSha256(key, asBytes(message)));
+  return toHex(hmacSha256(key, asBytes(message)));
 }
 
 std::optional<std::string> headerOf(const HttpReply& reply, std::string_view name) {
