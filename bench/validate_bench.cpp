@@ -29,7 +29,8 @@ int main() {
     return result;
   };
   const auto t1 = Clock::now();
-  zeran::runWordDistributionValidation(timed, [](std::string_view, std::string_view) {});
+  zeran::runWordDistributionValidation(
+      timed, [](std::string_view, std::string_view) {}, std::nullopt);
   const double all = seconds(Clock::now() - t1);
   const double mean = deriving / derivations;
 

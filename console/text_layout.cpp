@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/first_fit.hpp"
 #include "console/output.hpp"
 #include "engine/unicode.hpp"
 
@@ -135,16 +136,19 @@ std::size_t textColumns(std::string_view text) {
 }
 
 std::size_t rowsTaken(std::string_view text, std::size_t columns) {
-  if (columns == 0) columns = 1;
   std::size_t rows = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::size_t lineColumns = textColumns(text.substr(start, end - start));
-    rows += lineColumns == 0 ? 1 : (lineColumns + columns - 1) / columns;
+    rows += rowsOfLine(textColumns(text.substr(start, end - start)), columns);
     start = end + 1;
   }
   return rows;
+}
+
+std::size_t rowsOfLine(std::size_t lineColumns, std::size_t columns) {
+  if (columns == 0) columns = 1;
+  return lineColumns == 0 ? 1 : (lineColumns + columns - 1) / columns;
 }
 
 std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width) {
@@ -176,10 +180,8 @@ std::string fitLines(std::string_view text, LayoutWidth width) {
 }
 
 std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth width) {
-  const bool fits = !width || textColumns(bullet) + textColumns(link) <= *width;
-  std::string line(fits ? bullet : std::string_view("\n"));
-  line.append(link).append("\n");
-  return line;
+  const std::string url(link);
+  return firstThatFits(width, {std::string(bullet) + url + "\n", "\n" + url + "\n"});
 }
 
 std::string inColor(std::string_view text, std::string_view color) {

@@ -2,7 +2,8 @@
 // Text laid out for the width of the terminal: lines broken at spaces so that
 // the terminal never has to wrap one, rules as wide as the screen. A line
 // that fits is left exactly as it is, and with no width (the wide layout)
-// every function returns its text unchanged.
+// every function returns its text unchanged. The width is read once where a
+// screen is drawn (layoutWidth) and handed to each of these.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,12 +23,16 @@ std::size_t textColumns(std::string_view text);
 // starts no row of its own.
 std::size_t rowsTaken(std::string_view text, std::size_t columns);
 
+// The rows one line of `lineColumns` columns fills on a screen `columns`
+// wide, as rowsTaken counts them, for a line known only by its columns.
+std::size_t rowsOfLine(std::size_t lineColumns, std::size_t columns);
+
 // Sections are separated by rules of this many columns.
 inline constexpr std::size_t kSectionRuleLength = 60;
 
 // `length` copies of `piece`, a one-column character such as "═", cut to the
 // width of the screen.
-std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width = layoutWidth());
+std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth width);
 
 // Breaks every line of `text` that is wider than `width` at spaces. The
 // pieces after the first are indented like the line's first word, or, when
@@ -48,6 +53,6 @@ std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth
 std::string inColor(std::string_view text, std::string_view color);
 
 // printColored of the text, laid out for the width.
-void printFitted(std::string_view text, std::string_view color, LayoutWidth width = layoutWidth());
+void printFitted(std::string_view text, std::string_view color, LayoutWidth width);
 
 }  // namespace zeran

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "console/first_fit.hpp"
 #include "console/format.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -123,7 +124,7 @@ std::string foldedWords(std::size_t begin, std::size_t end, bool seen, LayoutWid
 
 // The spacing of the batch screen that a short screen does without, in the
 // order in which it is given up.
-enum Spacing : int {
+enum Spacing : std::size_t {
   kGapAboveTitle = 1,
   kGapAfterWords,
   kGapBeforePrompt,
@@ -132,11 +133,16 @@ enum Spacing : int {
   kSpacingParts = kRuleBeforePrompt,
 };
 
-// The batch screen down to the prompt's line. The whole grid, with all
-// spacing, is the screen as it has always been; `folded` keeps only the
-// current batch's rows, and the spacing parts up to `dropped` are left out.
-SecretText batchScreen(const BatchView& view, LayoutWidth width, bool folded, int dropped) {
-  const auto keep = [dropped](Spacing part) { return part > dropped; };
+// The forms of the batch screen, fullest first: the whole grid, then the
+// folded grid with every spacing part, then with one part fewer each time.
+constexpr std::size_t kBatchForms = kSpacingParts + 2;
+
+// The batch screen down to the prompt's line. Form 0, the whole grid with all
+// spacing, is the screen as it has always been; form 1 keeps only the current
+// batch's rows, and each later form leaves out one spacing part more.
+SecretText batchScreen(const BatchView& view, LayoutWidth width, std::size_t form) {
+  const bool folded = form > 0;
+  const auto keep = [form](Spacing part) { return part >= form; };
   const std::string rule = inColor(ruleLine("═", kSectionRuleLength, width), colorPurple) + "\n";
   SecretText text;  // holds words of the phrase: wiped when dropped
   if (keep(kGapAboveTitle)) text.append("\n");
@@ -173,13 +179,11 @@ SecretText batchScreen(const BatchView& view, LayoutWidth width, bool folded, in
 // first, off the top, and the batch's words and the prompt stay.
 void drawBatch(const BatchView& view, OptionalSize size) {
   const LayoutWidth width = layoutWidthOf(size);
-  SecretText screen = batchScreen(view, width, false, 0);
-  if (size && rowsTaken(screen.view(), size->columns) + 1 > size->lines) {
-    for (int dropped = 0; dropped <= kSpacingParts; ++dropped) {
-      screen = batchScreen(view, width, true, dropped);
-      if (rowsTaken(screen.view(), size->columns) + 1 <= size->lines) break;
-    }
-  }
+  const SecretText screen = firstThatFits(
+      kBatchForms, [&](std::size_t form) { return batchScreen(view, width, form); },
+      [&](const SecretText& form) {
+        return !size || rowsTaken(form.view(), size->columns) + 1 <= size->lines;
+      });
   clearScreen();
   writeRaw(screen.view());
 }
@@ -188,22 +192,16 @@ void drawBatch(const BatchView& view, OptionalSize size) {
 // narrow screen it gives up its margins and then its words, one step at a
 // time, keeping one space to erase a digit when the number gets shorter.
 std::string countdownLine(bool last, int seconds, LayoutWidth width) {
-  std::string wide =
+  const std::string wide =
       last ? formatText(
                  "\r   \033[38;5;226m⏱  Auto-exit in %d seconds... (Enter to exit now)\033[0m   ",
                  seconds)
            : formatText("\r   \033[38;5;226m⏱  Auto-exit in %d seconds if idle...\033[0m   ",
                         seconds);
-  if (!width || textColumns(wide) <= *width) return wide;
   const std::string words = formatText("⏱  Auto-exit in %d seconds", seconds);
-  const std::string shorter[] = {words + (last ? "..." : " if idle..."), words + "...",
-                                 formatText("⏱  %d", seconds)};
-  std::string line;
-  for (const std::string& text : shorter) {
-    line = "\r\033[38;5;226m" + text + "\033[0m ";
-    if (textColumns(line) <= *width) break;
-  }
-  return line;
+  const auto bare = [](const std::string& text) { return "\r\033[38;5;226m" + text + "\033[0m "; };
+  return firstThatFits(width, {wide, bare(words + (last ? "..." : " if idle...")),
+                               bare(words + "..."), bare(formatText("⏱  %d", seconds))});
 }
 
 // Waits for Enter (or the end of input) or for the idle time-out, showing the
@@ -236,16 +234,16 @@ bool waitForEnter(const BatchView& view, OptionalSize& size) {
   }
 }
 
+// Spaces over the prompt's row, as far as a rule would reach.
 void clearPromptLine(LayoutWidth width) {
-  const std::size_t columns = width ? std::min(*width, kClearedColumns) : kClearedColumns;
   std::string line = "\r";
-  line.append(columns, ' ').append("\r\n");
+  line.append(ruleLine(" ", kClearedColumns, width)).append("\r\n");
   writeRaw(line);
 }
 
 // After an idle time-out, on the restored screen: the words that were never
 // shown, so that nobody takes the part they saw for the whole phrase.
-void reportWordsNotShown(const BatchView& view) {
+void reportWordsNotShown(const BatchView& view, LayoutWidth width) {
   const std::size_t first = view.end() + 1;
   const std::size_t count = view.words.size();
   const std::string words = first == count ? formatText("word %zu was", first)
@@ -255,7 +253,7 @@ void reportWordsNotShown(const BatchView& view) {
   printFitted(formatText("⏱  The display timed out after batch %zu of %zu: %s not shown.\n"
                          "   Run the command again to see them.\n",
                          view.batch + 1, view.batches, words.c_str()),
-              colorYellow);
+              colorYellow, width);
 }
 
 }  // namespace
@@ -283,7 +281,7 @@ void displayMnemonicInteractive(std::string_view phrase) {
       if (!view.last()) {
         cleanupScreen();
         altScreenActive = false;
-        reportWordsNotShown(view);
+        reportWordsNotShown(view, layoutWidth());
         return;
       }
     }

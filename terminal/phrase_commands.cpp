@@ -58,8 +58,10 @@ std::string title(const Flow& flow) {
   return formatText("🔐 DERIVE MNEMONIC [Mode: %s]", upper.c_str());
 }
 
+// A failure ends the flow on a line of its own, laid out for the screen as it
+// is after the answer or the wait that led to it.
 void failLine(std::string_view message) {
-  printFitted(message, colorRed);
+  printFitted(message, colorRed, layoutWidth());
   writeRaw("\n");
 }
 
@@ -69,125 +71,186 @@ struct SecretWipe {
   ~SecretWipe() { zeroSecret(activeSecret); }
 };
 
-int runFlow(const Flow& flow, std::int32_t wordCount, std::string_view givenPassphrase) {
-  printBanner();
-  writeRaw("\n");
-  printFitted(title(flow), colorCyan);
-  writeRaw("\n");
-  writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
+// What is written after an answer is laid out for the screen as it is then:
+// a phone may turn while the user types. Each step that follows a wait reads
+// the width as it begins.
 
-  if (flow.command == Command::generate) {
-    if (wordCount == 0) {
-      wordCount = defaultWordCounts(flow.mode);
-      writeRaw(fitLines(
-          inColor("📏 Mnemonic length", colorBlue) +
-              formatText(" (default %d, valid: %s): ", wordCount, joinCounts(flow.mode).c_str()),
-          layoutWidth()));
-      SecretText answer = readLine();
-      if (auto typed = parseWordCountAnswer(answer.view())) wordCount = *typed;
-    }
-    if (!isValidWordCount(flow.mode, wordCount)) {
-      failLine(formatText("❌ For mode %s, word count must be: %s", std::string(flow.mode).c_str(),
-                          joinCounts(flow.mode).c_str()));
-      return 1;
-    }
-  } else if (wordCount == 0) {
-    wordCount = defaultWordCounts(flow.mode);  // the engine judges the rest
-  }
+// The banner, the flow's title and its rule.
+void showHeading(const Flow& flow, LayoutWidth width) {
+  printBanner(width);
   writeRaw("\n");
+  printFitted(title(flow), colorCyan, width);
+  writeRaw("\n");
+  writeRaw(ruleLine("═", kSectionRuleLength, width) + "\n\n");
+}
 
+// Asks for the phrase's length; an answer that is no number takes the
+// mode's default.
+std::int32_t askWordCount(Mode mode, LayoutWidth width) {
+  const std::int32_t byDefault = defaultWordCounts(mode);
+  writeRaw(
+      fitLines(inColor("📏 Mnemonic length", colorBlue) +
+                   formatText(" (default %d, valid: %s): ", byDefault, joinCounts(mode).c_str()),
+               width));
+  const SecretText answer = readLine();
+  return parseWordCountAnswer(answer.view()).value_or(byDefault);
+}
+
+// The flow's word count. generate asks for one when none was given and
+// refuses one the mode has not (none, after saying why); the other flows
+// take the mode's default for none and leave the rest to the engine.
+std::optional<std::int32_t> chooseWordCount(const Flow& flow, std::int32_t given,
+                                            LayoutWidth width) {
+  if (flow.command != Command::generate) return given == 0 ? defaultWordCounts(flow.mode) : given;
+  const std::int32_t wordCount = given == 0 ? askWordCount(flow.mode, width) : given;
+  if (isValidWordCount(flow.mode, wordCount)) return wordCount;
+  failLine(formatText("❌ For mode %s, word count must be: %s", std::string(flow.mode).c_str(),
+                      joinCounts(flow.mode).c_str()));
+  return std::nullopt;
+}
+
+// Reads the master secret into activeSecret; false, after saying why, when
+// the secret rule refuses it.
+bool readMasterSecret(const Flow& flow) {
+  const LayoutWidth width = layoutWidth();
+  writeRaw("\n");
   if (flow.command == Command::generate) {
-    printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):", colorYellow);
+    printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):", colorYellow,
+                width);
     writeRaw("\n");
     printColored("   Master Secret: ", colorPurple);
   } else {
-    printFitted("🔑 Enter Master Secret: ", colorYellow);
+    printFitted("🔑 Enter Master Secret: ", colorYellow, width);
   }
-  SecretWipe wipeOnReturn;
   activeSecret.store(readPassword());
   if (auto err = validateSecret(activeSecret.view())) {
     failLine("❌ " + err->message());
-    return 1;
+    return false;
   }
+  return true;
+}
 
-  SecretText passphrase(givenPassphrase);
+// The passphrase given on the command line, or else the one typed (Enter
+// for none).
+SecretText readPassphrase(std::string_view given) {
+  SecretText passphrase(given);
   if (passphrase.empty()) {
     writeRaw("\n");
-    printFitted("🔑 Optional passphrase (press Enter to skip):", colorYellow);
+    printFitted("🔑 Optional passphrase (press Enter to skip):", colorYellow, layoutWidth());
     writeRaw("\n");
     printColored("   Passphrase: ", colorPurple);
     passphrase = readPassword();
   }
   writeRaw("\n");
+  return passphrase;
+}
 
-  // A weak secret is named, never refused: phrases derived from it before
-  // must stay derivable.
-  if (auto warning = secretStrengthWarning(activeSecret.view(), passphrase.view(), flow.mode)) {
-    printFitted("⚠️  " + *warning + "\n", colorYellow);
+// A weak secret is named, never refused: phrases derived from it before
+// must stay derivable.
+void warnIfWeak(const Flow& flow, std::string_view passphrase, LayoutWidth width) {
+  if (auto warning = secretStrengthWarning(activeSecret.view(), passphrase, flow.mode)) {
+    printFitted("⚠️  " + *warning + "\n", colorYellow, width);
     writeRaw("\n");
   }
+}
 
-  // The copy is read before the derivation, so that the user waits once.
-  SecretText copy;
-  if (flow.command == Command::check) {
-    printFitted("📝 Enter the phrase as you wrote it down (not shown):", colorBlue);
-    writeRaw("\n");
-    printColored("   Phrase: ", colorPurple);
-    copy = readPassword();
-    writeRaw("\n");
-  }
+// The written copy that check compares with the phrase, typed unseen.
+SecretText readWrittenCopy(LayoutWidth width) {
+  printFitted("📝 Enter the phrase as you wrote it down (not shown):", colorBlue, width);
+  writeRaw("\n");
+  printColored("   Phrase: ", colorPurple);
+  SecretText copy = readPassword();
+  writeRaw("\n");
+  return copy;
+}
 
-  // The progress line has no newline of its own: a failure continues it.
-  std::string progress;
-  bool progressEnded = false;  // by the stretching factor's newline
+// What is written while the phrase is derived. It has no newline of its
+// own, so that a failure continues it, unless the stretching factor ends it.
+struct ProgressLine {
+  std::string text;
+  bool ended = false;
+  bool open() const { return !text.empty() && !ended; }
+};
+
+ProgressLine progressLine(const Flow& flow) {
   if (flow.mode == kModeZeran) {
-    progress = inColor("🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...", colorGreen);
+    ProgressLine line{inColor("🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...", colorGreen)};
     if (flow.stretch > 0) {
-      progress +=
+      line.text +=
           inColor(formatText("   Extra stretching factor: %d\n", flow.stretch), colorYellow);
-      progressEnded = true;
+      line.ended = true;
     }
-  } else if (flow.command == Command::generate) {
-    progress = inColor("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", colorGreen);
+    return line;
   }
-  const LayoutWidth progressWidth = layoutWidth();
-  writeRaw(fitLines(progress, progressWidth));
+  if (flow.command == Command::generate) {
+    return {inColor("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", colorGreen)};
+  }
+  return {};
+}
 
+// The phrase, derived under its progress line; none, after saying why, when
+// the derivation fails.
+std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wordCount,
+                                              std::string_view passphrase) {
+  const LayoutWidth width = layoutWidth();
+  const ProgressLine progress = progressLine(flow);
+  writeRaw(fitLines(progress.text, width));
   Result<SecretText> phrase =
       flow.mode == kModeZeran
-          ? deriveZERANMnemonic(activeSecret.view(), passphrase.view(), wordCount, flow.stretch)
-          : deriveBIP39Mnemonic(activeSecret.view(), passphrase.view(), wordCount);
+          ? deriveZERANMnemonic(activeSecret.view(), passphrase, wordCount, flow.stretch)
+          : deriveBIP39Mnemonic(activeSecret.view(), passphrase, wordCount);
+  if (!phrase) {
+    // On a narrow screen the failure gets a line of its own, so that it can
+    // be laid out whole.
+    if (width && progress.open()) writeRaw("\n");
+    failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
+    return std::nullopt;
+  }
+  // The verdict on a copy follows on a line of its own.
+  if (flow.command == Command::check && progress.open()) writeRaw("\n");
+  return std::move(*phrase);
+}
+
+// The phrase in batches, then what to keep in mind.
+void showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase) {
+  displayMnemonicInteractive(phrase);
+  zeroSecret(activeSecret);
+  const LayoutWidth width = layoutWidth();
+  writeRaw("\n");
+  printFitted("✅ Done. Memory zeroed.\n", colorGreen, width);
+  if (flow.command != Command::generate) return;
+  printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan, width);
+  if (usedPassphrase) {
+    printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed, width);
+  }
+  printFitted(
+      "📝 Once it is written down, run zeran check with the same options to test your copy.\n",
+      colorCyan, width);
+}
+
+int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view givenPassphrase) {
+  const LayoutWidth width = layoutWidth();
+  showHeading(flow, width);
+  const std::optional<std::int32_t> wordCount = chooseWordCount(flow, givenWordCount, width);
+  if (!wordCount) return 1;
+  SecretWipe wipeOnReturn;
+  if (!readMasterSecret(flow)) return 1;
+  SecretText passphrase = readPassphrase(givenPassphrase);
+  const LayoutWidth afterPassphrase = layoutWidth();
+  warnIfWeak(flow, passphrase.view(), afterPassphrase);
+  // The copy is read before the derivation, so that the user waits once.
+  const SecretText copy =
+      flow.command == Command::check ? readWrittenCopy(afterPassphrase) : SecretText();
+  std::optional<SecretText> phrase = deriveUnderProgress(flow, *wordCount, passphrase.view());
   // Only whether there was one matters from here on: the passphrase is not
   // kept in memory while the phrase is on screen.
   const bool usedPassphrase = !passphrase.empty();
   passphrase.clear();
-  if (!phrase) {
-    // On a narrow screen the failure gets a line of its own, so that it can
-    // be laid out whole.
-    if (progressWidth && !progress.empty() && !progressEnded) writeRaw("\n");
-    failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
-    return 1;
-  }
-
+  if (!phrase) return 1;
   if (flow.command == Command::check) {
-    if (!progress.empty() && !progressEnded) writeRaw("\n");
-    return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode));
+    return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode), layoutWidth());
   }
-
-  displayMnemonicInteractive(phrase->view());
-  zeroSecret(activeSecret);
-
-  writeRaw("\n");
-  printFitted("✅ Done. Memory zeroed.\n", colorGreen);
-  if (flow.command == Command::generate) {
-    printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan);
-    if (usedPassphrase) {
-      printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed);
-    }
-    printFitted(
-        "📝 Once it is written down, run zeran check with the same options to test your copy.\n",
-        colorCyan);
-  }
+  showPhrase(flow, phrase->view(), usedPassphrase);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/first_fit.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
 #include "engine/version.hpp"
@@ -13,23 +14,26 @@ namespace {
 
 constexpr std::size_t kBannerRuleLength = 71;
 
+// The title centred on a screen wider than it; the bare title otherwise.
+std::string centred(const std::string& title, LayoutWidth width) {
+  const std::size_t columns = textColumns(title);
+  if (!width || columns >= *width) return title;
+  return std::string((*width - columns) / 2, ' ') + title;
+}
+
 // The title line of the banner; on a screen too narrow for it, the title
-// alone, centred.
+// alone, centred, or broken when even that does not fit.
 std::string bannerTitle(LayoutWidth width) {
   std::string title = "BRIX Mnemonic System v";
   title += appVersion;
   title += " (ZERAN)";
-  std::string line = "                " + title + "                   ";
-  if (!width || textColumns(line) <= *width) return line;
-  const std::size_t columns = textColumns(title);
-  if (columns >= *width) return fitLines(title, width);
-  return std::string((*width - columns) / 2, ' ') + title;
+  return firstThatFits(width, {"                " + title + "                   ",
+                               centred(title, width), fitLines(title, width)});
 }
 
 }  // namespace
 
-void printBanner() {
-  const LayoutWidth width = layoutWidth();
+void printBanner(LayoutWidth width) {
   const std::string rule = ruleLine("=", kBannerRuleLength, width);
   std::string text;
   if (colorEnabled) text += colorPurple;

@@ -1,11 +1,13 @@
 #pragma once
 // The banner and the screen: clearing it, ending the batched display's
 // screen, and putting the terminal back as the command found it.
+#include "console/terminal_width.hpp"
 
 namespace zeran {
 
-// The title box and the security notice; colour sequences only when colour is on.
-void printBanner();
+// The title box and the security notice, laid out for `width`; colour
+// sequences only when colour is on.
+void printBanner(LayoutWidth width);
 
 // "\033[2J\033[H" when colour is on, otherwise 50 empty lines.
 void clearScreen();

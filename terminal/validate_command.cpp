@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/first_fit.hpp"
 #include "console/format.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -40,13 +41,13 @@ class LiveLine {
   std::size_t columns_ = 0;  // 0: nothing shown
 };
 
-std::string progressText(int derived) {
-  std::string text = formatText("   Deriving test phrases: %d/%d", derived, kDistinctTestSecrets);
-  // One row, never full: a screen too narrow for the words gets the figures.
-  if (const LayoutWidth width = layoutWidth(); width && textColumns(text) >= *width) {
-    text = formatText("%d/%d", derived, kDistinctTestSecrets);
-  }
-  return text;
+// One row, never full (a column is kept free): a screen too narrow for the
+// words gets the figures.
+std::string progressText(int derived, LayoutWidth width) {
+  const LayoutWidth room = width ? LayoutWidth(*width - 1) : std::nullopt;
+  return firstThatFits(
+      room, {formatText("   Deriving test phrases: %d/%d", derived, kDistinctTestSecrets),
+             formatText("%d/%d", derived, kDistinctTestSecrets)});
 }
 
 }  // namespace
@@ -57,8 +58,9 @@ int validateWordDistribution(const TestPhraseDeriver& derive) {
   const bool showProgress = isatty(STDOUT_FILENO) == 1;
   LiveLine progress;
   int derived = 0;
+  // The line is drawn anew for each phrase, for the screen as it is then.
   auto counted = [&](std::string_view secret) {
-    if (showProgress) progress.show(progressText(derived));
+    if (showProgress) progress.show(progressText(derived, layoutWidth()));
     Result<SecretText> phrase = derive(secret);
     ++derived;
     return phrase;

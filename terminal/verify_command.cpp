@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/output.hpp"
@@ -23,11 +24,9 @@ constexpr std::string_view kPrompt = "📝 Enter mnemonic to verify: ";
 // several) and clears everything from there down, then writes the prompt
 // again with a note in place of the phrase. Rows that have scrolled off the
 // top of the screen are out of reach.
-void eraseEchoedPhrase(std::size_t echoedColumns) {
-  const std::size_t columns = textColumns(kPrompt) + echoedColumns;
-  const auto size = screenSize();
-  const std::size_t width = size ? size->columns : kWideColumns;
-  const std::size_t rows = columns == 0 ? 1 : (columns + width - 1) / width;
+void eraseEchoedPhrase(std::size_t echoedColumns, std::optional<ScreenSize> size) {
+  const std::size_t rows =
+      rowsOfLine(textColumns(kPrompt) + echoedColumns, size ? size->columns : kWideColumns);
   writeRaw("\033[" + std::to_string(rows) + "A\r\033[J");
   printColored(kPrompt, colorBlue);
   printColored("(erased from the screen)", colorGray);
@@ -37,11 +36,12 @@ void eraseEchoedPhrase(std::size_t echoedColumns) {
 }  // namespace
 
 int verifyMnemonic() {
-  printBanner();
+  const LayoutWidth width = layoutWidth();
+  printBanner(width);
   writeRaw("\n");
   printColored("🔍 VERIFY MNEMONIC", colorCyan);
   writeRaw("\n");
-  writeRaw(ruleLine("═", kSectionRuleLength) + "\n\n");
+  writeRaw(ruleLine("═", kSectionRuleLength, width) + "\n\n");
   // The phrase is echoed as typed, so that it can be corrected while it is
   // typed; once read it is erased from the screen where the terminal
   // understands cursor movement (a terminal with a usable TERM).
@@ -49,18 +49,20 @@ int verifyMnemonic() {
 
   std::size_t echoedColumns = 0;
   const SecretText line = readLine(echoedColumns);
+  // The screen as it is once the phrase is typed (a phone may have turned).
+  const std::optional<ScreenSize> size = screenSize();
   // NO_COLOR turns colour off, not cursor movement: it erases all the same.
   const bool canMoveCursor = detectColor(::isatty(STDOUT_FILENO) != 0, std::getenv("TERM"));
-  if (canMoveCursor && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns);
-  return printVerdict(checkMnemonicLine(line.view()));
+  if (canMoveCursor && stdinIsTerminal()) eraseEchoedPhrase(echoedColumns, size);
+  return printVerdict(checkMnemonicLine(line.view()), layoutWidthOf(size));
 }
 
-int printVerdict(const MnemonicCheck& verdict) {
+int printVerdict(const MnemonicCheck& verdict, LayoutWidth width) {
   for (const OutputPiece& piece : verdict.output) {
     if (piece.color.empty()) {
-      writeRaw(fitLines(piece.text.view(), layoutWidth()));
+      writeRaw(fitLines(piece.text.view(), width));
     } else {
-      printFitted(piece.text.view(), piece.color);
+      printFitted(piece.text.view(), piece.color, width);
     }
   }
   return verdict.exitStatus;

@@ -34,6 +34,6 @@ Result<SecretText> deriveTestPhrase(std::string_view secret);
 // same as if every run derived its phrase afresh. The rules are cut to
 // `width` (none: their full length).
 void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink,
-                                   LayoutWidth width = std::nullopt);
+                                   LayoutWidth width);
 
 }  // namespace zeran

@@ -1,10 +1,14 @@
 // Laying text out for a narrow terminal: what fits stays byte for byte, what
-// does not is broken at spaces, and widths are counted in terminal columns.
+// does not is broken at spaces, widths are counted in terminal columns, and of
+// a text's shorter forms the fullest that fits is shown.
 #include "console/text_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "console/first_fit.hpp"
 
 namespace zeran {
 namespace {
@@ -96,6 +100,49 @@ TEST(LayoutWidthTest, NarrowFromTwentyToSeventyNineColumns) {
   EXPECT_EQ(layoutWidthFor(0), std::nullopt);  // no size reported: 80
   EXPECT_EQ(layoutWidthFor(20), LayoutWidth(20));
   EXPECT_EQ(layoutWidthFor(19), std::nullopt);  // too narrow to help
+}
+
+TEST(FirstThatFitsTest, TheFullestFormThatFitsOrTheBarest) {
+  struct Case {
+    const char* what;
+    LayoutWidth width;
+    std::string_view chosen;
+  };
+  // Nine, five and two columns: the colour takes none.
+  const Case cases[] = {
+      {"no width: the first, unmeasured", std::nullopt, "full form"},
+      {"room for the first", 30, "full form"},
+      {"exactly as wide as the first", 9, "full form"},
+      {"one column short", 8, "\033[38;5;46mshort\033[0m"},
+      {"colours take no room", 5, "\033[38;5;46mshort\033[0m"},
+      {"only the barest fits", 4, "<>"},
+      {"none fits: the barest all the same", 1, "<>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstThatFits(c.width, {"full form", "\033[38;5;46mshort\033[0m", "<>"}), c.chosen)
+        << c.what;
+  }
+}
+
+TEST(FirstThatFitsTest, MakesNoFormAfterTheOneThatFits) {
+  struct Case {
+    int firstFitting;  // -1: none
+    int chosen;
+    std::vector<int> made;
+  };
+  const Case cases[] = {{0, 0, {0}}, {2, 2, {0, 1, 2}}, {-1, 3, {0, 1, 2, 3}}};
+  for (const Case& c : cases) {
+    std::vector<int> made;
+    const int chosen = firstThatFits(
+        4,
+        [&](std::size_t form) {
+          made.push_back(static_cast<int>(form));
+          return static_cast<int>(form);
+        },
+        [&](int form) { return c.firstFitting >= 0 && form >= c.firstFitting; });
+    EXPECT_EQ(chosen, c.chosen) << c.firstFitting;
+    EXPECT_EQ(made, c.made) << c.firstFitting;
+  }
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST(ValidateInputs, OnlyTheSaltReachesTheDerivations) {
       return SecretText(phrase);
     };
     std::string report;
-    runWordDistributionValidation(derive,
-                                  [&](std::string_view text, std::string_view) { report += text; });
+    runWordDistributionValidation(
+        derive, [&](std::string_view text, std::string_view) { report += text; }, std::nullopt);
     derivationSalt = std::string(kDefaultDerivationSalt);
     debugEnabled = false;
 

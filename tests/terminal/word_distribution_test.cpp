@@ -48,10 +48,13 @@ Report runWith(const std::vector<int>& sequence, std::string_view failingSecret 
     }
     return SecretText(phrase);
   };
-  runWordDistributionValidation(derive, [&](std::string_view text, std::string_view color) {
-    report.text += text;
-    if (!color.empty()) report.colored.push_back({std::string(text), color});
-  });
+  runWordDistributionValidation(
+      derive,
+      [&](std::string_view text, std::string_view color) {
+        report.text += text;
+        if (!color.empty()) report.colored.push_back({std::string(text), color});
+      },
+      std::nullopt);
   return report;
 }
 
