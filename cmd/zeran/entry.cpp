@@ -82,12 +82,40 @@ std::string describeWriteError(int error) {
   return text;
 }
 
+// The terminal path: a command from the table, with the terminal's state
+// saved and piped input wiped however the command ends.
+int runTerminalCommand(const Options& options) {
+  if (auto err = loadWordlist()) {
+    writeRaw("❌ Failed to load wordlist: " + err->message() + "\n");
+    return 1;
+  }
+  saveTerminalState();
+  setupSignalHandler();
+  BufferedInputWipe wipeOnReturn;
+
+  if (options.positional.empty()) {
+    printUsage();
+    return 1;
+  }
+  const Command* command = findCommand(options.positional[0]);
+  if (command == nullptr) {
+    const std::string reason = "❌ Unknown command: " + std::string(options.positional[0]);
+    writeRaw(reason + "\n");
+    printUsage();
+    repeatBelowUsage(reason);
+    return 1;
+  }
+  return command->run(selectValues(options));
+}
+
 int dispatch(std::span<const std::string_view> args) {
   auto parsed = parseOptions(args);
   if (!parsed) {
-    writeErrorLine(parsed.error().line);
+    // A syntax error is the usage error: the only status 2.
+    const std::string& reason = parsed.error().message();
+    writeErrorLine(reason);
     printUsage();
-    repeatBelowUsage(parsed.error().line);
+    repeatBelowUsage(reason);
     return 2;
   }
   const Options& options = *parsed;
@@ -112,28 +140,7 @@ int dispatch(std::span<const std::string_view> args) {
     listenAddress = std::string(web.listenAddress);
     return startWebServer();
   }
-
-  if (auto err = loadWordlist()) {
-    writeRaw("❌ Failed to load wordlist: " + err->message() + "\n");
-    return 1;
-  }
-  saveTerminalState();
-  setupSignalHandler();
-  BufferedInputWipe wipeOnReturn;
-
-  if (options.positional.empty()) {
-    printUsage();
-    return 1;
-  }
-  const Command* command = findCommand(options.positional[0]);
-  if (command == nullptr) {
-    const std::string reason = "❌ Unknown command: " + std::string(options.positional[0]);
-    writeRaw(reason + "\n");
-    printUsage();
-    repeatBelowUsage(reason);
-    return 1;
-  }
-  return command->run(selectValues(options));
+  return runTerminalCommand(options);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The entry: the only place that reads argv and ends the process. Commands
-// return their exit status so that the stack unwinds first and every secret
-// on it is wiped by its destructor.
+// The entry: the only place that reads argv and ends the process (but for
+// an interrupt: the terminal layer wipes the secret and ends it at once).
+// Commands return their exit status so that the stack unwinds first and every
+// secret on it is wiped by its destructor.
 #include <string_view>
 #include <vector>
 

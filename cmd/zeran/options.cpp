@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "engine/hex.hpp"
 #include "engine/unicode.hpp"
@@ -58,10 +59,6 @@ const RegisteredOption* findOption(std::string_view name) {
   return nullptr;
 }
 
-std::unexpected<OptionError> syntaxError(std::string line) {
-  return std::unexpected(OptionError{std::move(line)});
-}
-
 char lower(char c) { return static_cast<char>(c | 0x20); }
 
 // Underscores must stand between digits, or between a base prefix and a
@@ -96,44 +93,117 @@ bool underscoresAllowed(std::string_view s) {
 constexpr std::string_view kParseError = "parse error";
 constexpr std::string_view kRangeError = "value out of range";
 
+struct Digits {
+  unsigned base = 10;
+  std::string_view digits;
+};
+
+// "0x1F" is base 16 with digits "1F"; a leading 0 alone means octal.
+Digits splitBasePrefix(std::string_view s) {
+  if (s[0] != '0') return {10, s};
+  if (s.size() >= 3) {
+    switch (lower(s[1])) {
+      case 'b':
+        return {2, s.substr(2)};
+      case 'o':
+        return {8, s.substr(2)};
+      case 'x':
+        return {16, s.substr(2)};
+      default:
+        break;
+    }
+  }
+  return {8, s.substr(1)};
+}
+
+// The escape letter of a control character that has one ("\n"), else 0.
+char escapeLetter(char32_t cp) {
+  switch (cp) {
+    case U'\a':
+      return 'a';
+    case U'\b':
+      return 'b';
+    case U'\f':
+      return 'f';
+    case U'\n':
+      return 'n';
+    case U'\r':
+      return 'r';
+    case U'\t':
+      return 't';
+    case U'\v':
+      return 'v';
+    default:
+      return 0;
+  }
+}
+
+// "--name=value" or "-name": the name and the value when one is attached.
+struct Flag {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+Result<Flag> splitFlag(std::string_view arg) {
+  std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
+  if (name.empty() || name[0] == '-' || name[0] == '=') {
+    return fail("bad flag syntax: " + std::string(arg));
+  }
+  if (auto eq = name.find('=', 1); eq != std::string_view::npos) {
+    return Flag{name.substr(0, eq), name.substr(eq + 1)};
+  }
+  return Flag{name, std::nullopt};
+}
+
+MaybeError storeValue(Options& options, const RegisteredOption& registered, std::string_view name,
+                      std::string_view value) {
+  switch (registered.kind) {
+    case Kind::text:
+      options.*(registered.text) = value;
+      return std::nullopt;
+    case Kind::boolean: {
+      auto parsed = parseBool(value);
+      if (!parsed) {
+        return Error::wrap(
+            "invalid boolean value " + quoteText(value) + " for -" + std::string(name),
+            parsed.error());
+      }
+      options.*(registered.boolean) = *parsed;
+      return std::nullopt;
+    }
+    case Kind::integer: {
+      auto parsed = parseInt32(value);
+      if (!parsed) {
+        return Error::wrap("invalid value " + quoteText(value) + " for flag -" + std::string(name),
+                           parsed.error());
+      }
+      options.*(registered.integer) = *parsed;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::expected<std::int32_t, std::string> parseInt32(std::string_view text) {
-  auto parseError = [] { return std::unexpected(std::string(kParseError)); };
-  auto rangeError = [] { return std::unexpected(std::string(kRangeError)); };
-  if (text.empty()) return parseError();
+Result<std::int32_t> parseInt32(std::string_view text) {
+  auto parseError = [] { return fail(std::string(kParseError)); };
+  auto rangeError = [] { return fail(std::string(kRangeError)); };
   bool negative = false;
   std::string_view s = text;
-  if (s[0] == '+' || s[0] == '-') {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     negative = s[0] == '-';
     s.remove_prefix(1);
   }
   if (s.empty()) return parseError();
-  const std::string_view unsignedText = s;
-
-  unsigned base = 10;
-  if (s[0] == '0') {
-    if (s.size() >= 3 && lower(s[1]) == 'b') {
-      base = 2;
-      s.remove_prefix(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'o') {
-      base = 8;
-      s.remove_prefix(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'x') {
-      base = 16;
-      s.remove_prefix(2);
-    } else {
-      base = 8;
-      s.remove_prefix(1);
-    }
-  }
+  const auto [base, digits] = splitBasePrefix(s);
 
   // Digits are taken left to right; an overflow of the unsigned 32-bit range
   // is reported at once, as is a character that is no digit of the base.
   constexpr std::uint64_t maxMagnitude = 0xFFFFFFFFu;
   std::uint64_t n = 0;
   bool underscores = false;
-  for (char c : s) {
+  for (char c : digits) {
     unsigned digit = 0;
     if (c == '_') {
       underscores = true;
@@ -149,7 +219,7 @@ std::expected<std::int32_t, std::string> parseInt32(std::string_view text) {
     n = n * base + digit;
     if (n > maxMagnitude) return rangeError();
   }
-  if (underscores && !underscoresAllowed(unsignedText)) return parseError();
+  if (underscores && !underscoresAllowed(s)) return parseError();
 
   constexpr std::uint64_t limit = std::uint64_t{1} << 31;
   if (!negative && n >= limit) return rangeError();
@@ -158,7 +228,7 @@ std::expected<std::int32_t, std::string> parseInt32(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::expected<bool, std::string> parseBool(std::string_view text) {
+Result<bool> parseBool(std::string_view text) {
   static constexpr std::array<std::string_view, 6> yes = {"1", "t", "T", "true", "TRUE", "True"};
   static constexpr std::array<std::string_view, 6> no = {"0", "f", "F", "false", "FALSE", "False"};
   for (auto word : yes) {
@@ -167,7 +237,7 @@ std::expected<bool, std::string> parseBool(std::string_view text) {
   for (auto word : no) {
     if (text == word) return false;
   }
-  return std::unexpected(std::string(kParseError));
+  return fail(std::string(kParseError));
 }
 
 std::string quoteText(std::string_view text) {
@@ -188,30 +258,10 @@ std::string quoteText(std::string_view text) {
       appendUtf8(out, cp);
       continue;
     }
-    switch (cp) {
-      case U'\a':
-        out += "\\a";
-        continue;
-      case U'\b':
-        out += "\\b";
-        continue;
-      case U'\f':
-        out += "\\f";
-        continue;
-      case U'\n':
-        out += "\\n";
-        continue;
-      case U'\r':
-        out += "\\r";
-        continue;
-      case U'\t':
-        out += "\\t";
-        continue;
-      case U'\v':
-        out += "\\v";
-        continue;
-      default:
-        break;
+    if (const char letter = escapeLetter(cp)) {
+      out += '\\';
+      out += letter;
+      continue;
     }
     char buf[16];
     if (cp < U' ' || cp == U'\x7f') {
@@ -227,69 +277,33 @@ std::string quoteText(std::string_view text) {
   return out;
 }
 
-std::expected<Options, OptionError> parseOptions(std::span<const std::string_view> args) {
+Result<Options> parseOptions(std::span<const std::string_view> args) {
   Options options;
   std::size_t next = 0;
   while (next < args.size()) {
-    std::string_view arg = args[next];
+    const std::string_view arg = args[next];
     if (arg.size() < 2 || arg[0] != '-') break;  // the command, "-" or ""
-    std::size_t dashes = 1;
-    if (arg[1] == '-') {
-      dashes = 2;
-      if (arg.size() == 2) {  // "--" ends the options and is consumed
-        ++next;
-        break;
-      }
-    }
-    std::string_view name = arg.substr(dashes);
-    if (name.empty() || name[0] == '-' || name[0] == '=') {
-      return syntaxError("bad flag syntax: " + std::string(arg));
-    }
     ++next;
-
-    bool hasValue = false;
-    std::string_view value;
-    if (auto eq = name.find('=', 1); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      hasValue = true;
-    }
-
-    const RegisteredOption* registered = findOption(name);
+    if (arg == "--") break;  // ends the options and is consumed
+    auto flag = splitFlag(arg);
+    if (!flag) return std::unexpected(flag.error());
+    const RegisteredOption* registered = findOption(flag->name);
     if (registered == nullptr) {
-      return syntaxError("flag provided but not defined: -" + std::string(name));
+      return fail("flag provided but not defined: -" + std::string(flag->name));
     }
-    if (registered->kind == Kind::boolean) {
+    if (!flag->value && registered->kind == Kind::boolean) {
       // A boolean takes a value only when it is attached: "--web false"
       // leaves "false" to the positional arguments.
-      if (!hasValue) {
-        options.*(registered->boolean) = true;
-        continue;
-      }
-      auto parsed = parseBool(value);
-      if (!parsed) {
-        return syntaxError("invalid boolean value " + quoteText(value) + " for -" +
-                           std::string(name) + ": " + parsed.error());
-      }
-      options.*(registered->boolean) = *parsed;
+      options.*(registered->boolean) = true;
       continue;
     }
-    if (!hasValue) {
-      if (next == args.size()) {
-        return syntaxError("flag needs an argument: -" + std::string(name));
-      }
-      value = args[next++];  // taken whatever it looks like, "--words" included
+    if (!flag->value) {
+      if (next == args.size()) return fail("flag needs an argument: -" + std::string(flag->name));
+      flag->value = args[next++];  // taken whatever it looks like, "--words" included
     }
-    if (registered->kind == Kind::text) {
-      options.*(registered->text) = value;
-      continue;
+    if (auto err = storeValue(options, *registered, flag->name, *flag->value)) {
+      return std::unexpected(std::move(*err));
     }
-    auto parsed = parseInt32(value);
-    if (!parsed) {
-      return syntaxError("invalid value " + quoteText(value) + " for flag -" + std::string(name) +
-                         ": " + parsed.error());
-    }
-    options.*(registered->integer) = *parsed;
   }
   options.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
   return options;

@@ -7,11 +7,12 @@
 // the first argument that is not an option (a lone "-" included) or after
 // "--", which is consumed; an option given twice keeps its last value.
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/error.hpp"
 
 namespace zeran {
 
@@ -39,22 +40,19 @@ struct Options {
   std::vector<std::string_view> positional;
 };
 
-// A syntax error: the one line (without its newline) written to standard
-// error before the usage text.
-struct OptionError {
-  std::string line;
-};
-
-std::expected<Options, OptionError> parseOptions(std::span<const std::string_view> args);
+// A syntax error's message is the one line (without its newline) written to
+// standard error before the usage text; a value that does not parse wraps the
+// error of parseInt32 or parseBool.
+Result<Options> parseOptions(std::span<const std::string_view> args);
 
 // A signed 32-bit integer in decimal, or with a base prefix 0x, 0o, 0b (a
 // leading 0 alone means octal); an optional sign; underscores only between
 // digits or after a base prefix. The error is "parse error" or
 // "value out of range".
-std::expected<std::int32_t, std::string> parseInt32(std::string_view text);
+Result<std::int32_t> parseInt32(std::string_view text);
 
 // One of 1 t T true TRUE True 0 f F false FALSE False; else "parse error".
-std::expected<bool, std::string> parseBool(std::string_view text);
+Result<bool> parseBool(std::string_view text);
 
 // The text in double quotes: printable characters (Unicode included) as they
 // are; quotes, backslashes, control and non-printable characters escaped

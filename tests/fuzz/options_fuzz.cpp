@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto second = zeran::parseOptions(args);
   FUZZ_CHECK(first.has_value() == second.has_value());
   if (!first) {
-    FUZZ_CHECK(!first.error().line.empty());
+    FUZZ_CHECK(!first.error().message().empty());
     // The line names the argument as given (a name or a syntax error shows
     // it raw); a line break in it can only come from the arguments.
     if (input.find('\n') == std::string::npos) {
-      FUZZ_CHECK(first.error().line.find('\n') == std::string::npos);
+      FUZZ_CHECK(first.error().message().find('\n') == std::string::npos);
     }
     return 0;
   }
@@ -60,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The numbers an option may carry read back through their decimal form.
   for (auto arg : args) {
     auto number = zeran::parseInt32(arg);
-    if (number) FUZZ_CHECK(zeran::parseInt32(std::to_string(*number)) == number);
+    if (number) {
+      auto again = zeran::parseInt32(std::to_string(*number));
+      FUZZ_CHECK(again && *again == *number);
+    }
     // The error line quotes arguments: nothing in it may steer a terminal.
     const std::string quoted = zeran::quoteText(arg);
     for (char c : quoted) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);

@@ -39,7 +39,7 @@ TEST(ParseOptions, SyntaxErrors) {
     SCOPED_TRACE(c.line);
     auto parsed = parseOptions(c.args);
     ASSERT_FALSE(parsed.has_value());
-    EXPECT_EQ(parsed.error().line, c.line);
+    EXPECT_EQ(parsed.error().message(), c.line);
   }
 }
 
@@ -109,7 +109,7 @@ TEST(ParseOptions, ValuesAndStops) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     auto o = parseOptions(c.args);
-    ASSERT_TRUE(o) << o.error().line;
+    ASSERT_TRUE(o) << o.error().message();
     EXPECT_EQ(changed(*o), c.want);
   }
 }
@@ -162,9 +162,9 @@ TEST(ParseInt32, Literals) {
     auto parsed = parseInt32(c.text);
     if (c.error) {
       ASSERT_FALSE(parsed.has_value());
-      EXPECT_EQ(parsed.error(), c.error);
+      EXPECT_EQ(parsed.error().message(), c.error);
     } else {
-      ASSERT_TRUE(parsed.has_value()) << parsed.error();
+      ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
       EXPECT_EQ(*parsed, c.value);
     }
   }
