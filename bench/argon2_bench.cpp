@@ -7,9 +7,10 @@
 // processor time of all threads (steadier when other programs share the
 // processors).
 //
-//   argon2_bench [rounds] [--floor | --techniques | --kernels]
+//   argon2_bench [rounds] [--floor | --ratio | --techniques | --kernels]
 //
-// --floor times the core and the floor only; --techniques also times the
+// --floor times the core, the floor and the floor taken apart (what bounds
+// the core); --ratio the core and the floor only; --techniques also times the
 // compression kernels alone and the core with each technique taken away in
 // turn (kernels, prefetching, two lanes per thread, prefaulting); --kernels
 // times the kernels only.
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +105,10 @@ void ours(const core::Tuning& tuning) {
   if (core::argon2id({gPassword, gSalt}, kZeranArgon2, tag, tuning)) std::abort();
 }
 
-void floorWalk() { zeran::bench::walkMemoryFloor(kZeranArgon2); }
+using zeran::bench::FloorWalk;
+std::function<void()> floorWalk(FloorWalk walk = FloorWalk::chained) {
+  return [walk] { zeran::bench::walkMemoryFloor(kZeranArgon2, {}, walk); };
+}
 
 // CPU time rather than wall time: on a shared machine other programs take
 // turns on the core, and that is not the kernel's cost.
@@ -113,13 +118,12 @@ double threadCpuNanoseconds() {
   return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-// The compression kernel alone, on blocks that stay in the L1 cache: the
-// floor the memory-bound derivation sits above.
-double nanosecondsPerBlock(core::Kernel kernel) {
+// The work on one block alone (a compression kernel, or the floor's copy),
+// on blocks that stay in the L1 cache.
+double nanosecondsPerBlock(core::CompressFn compress) {
   static core::Block blocks[4];
   for (std::size_t i = 0; i < 4 * core::kBlockWords; ++i)
     blocks[i / core::kBlockWords].v[i % core::kBlockWords] = i * 0x9e3779b97f4a7c15;
-  const core::CompressFn compress = core::kernelFunction(kernel);
   constexpr int kCount = 200000;
   std::vector<double> runs;
   for (int r = 0; r < 5; ++r) {
@@ -213,6 +217,95 @@ void reportFloorRatio(const Candidate& coreRun, const Candidate& floorRun) {
               wall.lo, wall.hi, cpu.median, cpu.lo, cpu.hi);
 }
 
+// The floor taken apart, and the least time the core can take on this
+// machine whatever the order of its work. Outside the first half of the
+// first pass, the reference of a lane's next block is the first word of the
+// block just compressed, so each lane is a chain: a link's latency L (asking
+// for the reference until its first word can be read), then a compression C,
+// then the next link. However the work is ordered, a lane takes at least
+// L + C per block; a thread compressing k lanes takes at least k * C per
+// step of them all; and no step of the core beats a step of the floor,
+// which moves the same memory. So the core takes at least
+//   setup + N_dependent * max(L + C, k * C, floor step)
+//         + N_independent * max(k * C, floor step)
+// with N blocks per lane. L is the floor's time per block with one chain in
+// flight per thread, less the floor's own copy of a block; C and that copy
+// are timed on blocks in the L1 cache. A lower bound, not an estimate.
+struct FloorParts {
+  const Candidate& core;
+  const Candidate& chained;
+  const Candidate& ahead;
+  const Candidate& oneChain;
+  const Candidate& setup;
+};
+
+struct Bound {
+  double linkNs, floorStepNs, coreStepNs, bound;
+};
+
+// `time` gives a candidate's median in seconds of one thread: wall time, or
+// the process CPU time shared out among the threads.
+Bound boundOf(const FloorParts& p, double compressNs, double floorWorkNs,
+              const std::function<double(const Candidate&)>& time) {
+  const auto& params = kZeranArgon2;
+  const std::uint64_t laneLength = params.memoryKiB / params.lanes;
+  const double perLane = static_cast<double>(std::uint64_t{params.passes} * laneLength - 2);
+  const double independent = static_cast<double>(laneLength / 2 - 2);  // pass 0, slices 0-1
+  const double dependent = perLane - independent;
+  const double k = core::lanesPerThread({}, params.lanes);
+  const double setup = time(p.setup);
+  Bound b{};
+  // The one-chain walk's time per block, less its own work on the block.
+  b.linkNs = (time(p.oneChain) - setup) / (k * perLane) * 1e9 - floorWorkNs;
+  b.floorStepNs = (time(p.chained) - setup) / perLane * 1e9;
+  b.coreStepNs = (time(p.core) - setup) / perLane * 1e9;
+  const double stepNs = std::max({b.linkNs + compressNs, k * compressNs, b.floorStepNs});
+  const double independentStepNs = std::max(k * compressNs, b.floorStepNs);
+  b.bound = setup + (dependent * stepNs + independent * independentStepNs) * 1e-9;
+  return b;
+}
+
+void reportBound(const FloorParts& p, double compressNs, double floorWorkNs) {
+  const double k = core::lanesPerThread({}, kZeranArgon2.lanes);
+  const double threads = std::ceil(kZeranArgon2.lanes / k);
+  const Bound wall =
+      boundOf(p, compressNs, floorWorkNs, [](const Candidate& c) { return c.median(); });
+  const Bound cpu = boundOf(p, compressNs, floorWorkNs,
+                            [&](const Candidate& c) { return c.cpuMedian() / threads; });
+  const double floorWall = p.chained.median();
+  const double floorCpu = p.chained.cpuMedian() / threads;
+  std::printf(
+      "\nWhat bounds the floor and the core (%g lanes on each of %g threads; cpu is the\n"
+      "process CPU time per thread):\n",
+      k, threads);
+  std::printf("  %-46s %7s %7s\n", "", "wall", "cpu");
+  auto row = [&](const char* name, const Candidate& c) {
+    std::printf("  %-46s %5.2fx  %5.2fx  of the floor\n", name, c.median() / floorWall,
+                c.cpuMedian() / threads / floorCpu);
+  };
+  row("floor, references known ahead (no chain)", p.ahead);
+  row("floor, one chain in flight per thread", p.oneChain);
+  row("setup alone (map, prefault, wipe)", p.setup);
+  std::printf("  %-46s %5.0f   %5.0f   ns\n", "one link L (one chain in flight)", wall.linkNs,
+              cpu.linkNs);
+  std::printf("  %-46s %5.0f   %5.0f   ns\n", "floor, a step of every lane of a thread",
+              wall.floorStepNs, cpu.floorStepNs);
+  std::printf("  %-46s %5.0f   %5.0f   ns\n", "core, a step of every lane of a thread",
+              wall.coreStepNs, cpu.coreStepNs);
+  std::printf("  %-46s %5.0f   %5.0f   ns\n", "compression C (L1-resident, one thread)", compressNs,
+              compressNs);
+  std::printf("  %-46s %5.0f   %5.0f   ns\n", "the floor's copy (L1-resident, one thread)",
+              floorWorkNs, floorWorkNs);
+  std::printf("  %-46s %5.3f   %5.3f  (target 1.10)\n", "core / floor, lower bound",
+              wall.bound / floorWall, cpu.bound / floorCpu);
+  const double aheadCpu = p.ahead.cpuMedian() / threads / floorCpu;
+  std::printf("  the floor is bound by %s (cpu); 1.10 is %s\n",
+              aheadCpu < 0.9 ? "the latency of its chains" : "memory throughput, not its chains",
+              cpu.bound / floorCpu > 1.10 ? "out of reach on this machine" : "not ruled out");
+  std::printf("  %-46s %5.3f   %5.3f\n", "core / floor, measured", p.core.median() / floorWall,
+              p.core.cpuMedian() / threads / floorCpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,9 +314,12 @@ int main(int argc, char** argv) {
   bool techniques = false;
   bool kernelsOnly = false;
   bool floorOnly = false;
+  bool ratioOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0) {
       floorOnly = true;
+    } else if (std::strcmp(argv[i], "--ratio") == 0) {
+      ratioOnly = true;
     } else if (std::strcmp(argv[i], "--techniques") == 0) {
       techniques = true;
     } else if (std::strcmp(argv[i], "--kernels") == 0) {
@@ -241,19 +337,38 @@ int main(int argc, char** argv) {
     std::printf("\nCompression alone, L1-resident blocks, one thread, CPU time (median of 5):\n");
     for (core::Kernel k : core::availableKernels()) {
       std::printf("  %-10s %6.1f ns per block\n", std::string(core::kernelName(k)).c_str(),
-                  nanosecondsPerBlock(k));
+                  nanosecondsPerBlock(core::kernelFunction(k)));
     }
     if (kernelsOnly) return 0;
   }
 
-  if (floorOnly) {
+  std::vector<Candidate> floorParts = {
+      {"floor, references known ahead", floorWalk(FloorWalk::ahead)},
+      {"floor, one chain per thread", floorWalk(FloorWalk::oneChain)},
+      {"setup only (map, prefault, wipe)", floorWalk(FloorWalk::setupOnly)},
+  };
+  auto reportParts = [&](const Candidate& coreRun, const Candidate& floorRun) {
+    reportBound({coreRun, floorRun, floorParts[0], floorParts[1], floorParts[2]},
+                nanosecondsPerBlock(core::kernelFunction(core::bestKernel())),
+                nanosecondsPerBlock(zeran::bench::floorBlockWork));
+  };
+
+  if (floorOnly || ratioOnly) {
     std::vector<Candidate> pair = {
         {"zeran core", [] { ours({}); }},
-        {"memory floor", floorWalk},
+        {"memory floor", floorWalk()},
     };
+    if (ratioOnly) {
+      measure(pair, rounds);
+      reportFloorRatio(pair[0], pair[1]);
+      return 0;
+    }
+    for (auto& part : floorParts) pair.push_back(part);
     measure(pair, rounds);
     report("The core and its memory floor", pair, 1);
     reportFloorRatio(pair[0], pair[1]);
+    floorParts.assign(pair.begin() + 2, pair.end());
+    reportParts(pair[0], pair[1]);
     return 0;
   }
 
@@ -261,8 +376,9 @@ int main(int argc, char** argv) {
       {"libargon2, plain", libargon2Plain},
       {"libargon2, huge pages + prefault", libargon2Huge},
       {"zeran core", [] { ours({}); }},
-      {"memory floor (no compression)", floorWalk},
+      {"memory floor (no compression)", floorWalk()},
   };
+  for (auto& part : floorParts) one.push_back(part);
   std::vector<Candidate> two = {
       {"2 at once: libargon2, plain", twoAtOnce(libargon2Plain)},
       {"2 at once: libargon2, huge pages + prefault", twoAtOnce(libargon2Huge)},
@@ -271,6 +387,8 @@ int main(int argc, char** argv) {
   measure(one, rounds);
   report("One derivation", one, 0);
   reportFloorRatio(one[2], one[3]);
+  floorParts.assign(one.begin() + 4, one.end());
+  reportParts(one[2], one[3]);
   measure(two, rounds);
   report("Two derivations at once", two, 0);
 

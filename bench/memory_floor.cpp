@@ -56,9 +56,14 @@ struct LaneWalk {
   const Block* nextRef = nullptr;
 };
 
+// How many blocks ahead a walk with every reference known asks for them:
+// enough to keep memory busy through a few of its latencies.
+constexpr std::uint32_t kAhead = 8;
+
 void walkSegment(Block* memory, const Geometry& g, std::uint32_t pass, std::uint32_t slice,
-                 std::span<LaneWalk> lanes) {
-  const bool independent = argon2::dataIndependent({pass, slice, 0});
+                 std::span<LaneWalk> lanes, FloorWalk walk) {
+  const bool ahead = walk == FloorWalk::ahead;
+  const bool independent = ahead || argon2::dataIndependent({pass, slice, 0});
   const std::uint32_t start = (pass == 0 && slice == 0) ? 2 : 0;
   const bool xorInto = pass > 0;
   auto blockAt = [&](const LaneWalk& l, std::uint32_t index) {
@@ -82,10 +87,14 @@ void walkSegment(Block* memory, const Geometry& g, std::uint32_t pass, std::uint
   for (LaneWalk& l : lanes) {
     l.nextRef = referenceOf(l, start, previousOf(l, start)->v[0]);
     prefetchBlock(l.nextRef);
+    for (std::uint32_t index = start + 1; ahead && index < start + kAhead; ++index)
+      prefetchBlock(referenceOf(l, index, 0));
   }
   for (std::uint32_t index = start; index < g.segmentLength; ++index) {
     const bool more = index + 1 < g.segmentLength;
     for (LaneWalk& l : lanes) {
+      if (ahead && index + kAhead < g.segmentLength)
+        prefetchBlock(referenceOf(l, index + kAhead, 0));
       const Block* ref = l.nextRef;
       Block* current = blockAt(l, index);
       const Block* prev = previousOf(l, index);
@@ -94,7 +103,7 @@ void walkSegment(Block* memory, const Geometry& g, std::uint32_t pass, std::uint
       const std::uint64_t first = scramble(prev->v[0] ^ ref->v[0] ^ (xorInto ? current->v[0] : 0));
       if (more) {
         l.nextRef = referenceOf(l, index + 1, first);
-        prefetchBlock(l.nextRef);
+        if (!ahead) prefetchBlock(l.nextRef);
       }
       xorBlocks(prev, ref, current, xorInto);
       current->v[0] = first;
@@ -104,7 +113,11 @@ void walkSegment(Block* memory, const Geometry& g, std::uint32_t pass, std::uint
 
 }  // namespace
 
-void walkMemoryFloor(const Argon2Params& params, const argon2::Tuning& tuning) {
+void floorBlockWork(const Block* prev, const Block* ref, Block* out, bool xorInto) {
+  xorBlocks(prev, ref, out, xorInto);
+}
+
+void walkMemoryFloor(const Argon2Params& params, const argon2::Tuning& tuning, FloorWalk walk) {
   const Geometry g = Geometry::of(params.passes, params.memoryKiB, params.lanes);
   auto memory = BlockMemory::map(g.blockCount());
   if (!memory) std::abort();
@@ -128,9 +141,13 @@ void walkMemoryFloor(const Argon2Params& params, const argon2::Tuning& tuning) {
           block->v[w] = scramble((firstBlock + i * g.laneLength + b) * kBlockWords + w + 1);
       }
     }
-    for (std::uint32_t pass = 0; pass < g.passes; ++pass) {
+    for (std::uint32_t pass = 0; walk != FloorWalk::setupOnly && pass < g.passes; ++pass) {
       for (std::uint32_t slice = 0; slice < kSlices; ++slice) {
-        walkSegment(blocks, g, pass, slice, lanes);
+        if (walk == FloorWalk::oneChain) {
+          for (LaneWalk& l : lanes) walkSegment(blocks, g, pass, slice, {&l, 1}, walk);
+        } else {
+          walkSegment(blocks, g, pass, slice, lanes, walk);
+        }
         slicesDone.arrive_and_wait();
       }
     }
