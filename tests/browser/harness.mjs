@@ -14,9 +14,9 @@ import { after, before } from 'node:test';
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const ZERAN_BIN = process.env.ZERAN_BIN;
+const ZERAN_BINARY = process.env.ZERAN_BINARY;
 const VECTORS_DIR = process.env.ZERAN_VECTORS_DIR;
-if (!ZERAN_BIN || !VECTORS_DIR) throw new Error('ZERAN_BIN and ZERAN_VECTORS_DIR must be set (ctest sets both)');
+if (!ZERAN_BINARY || !VECTORS_DIR) throw new Error('ZERAN_BINARY and ZERAN_VECTORS_DIR must be set (ctest sets both)');
 
 export const CHROMIUM_FLAGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -76,7 +76,7 @@ async function startServer() {
   const opened = path.join(tmp, 'opened');
   fs.writeFileSync(path.join(tmp, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$1" > '${opened}.part'\nmv '${opened}.part' '${opened}'\n`, { mode: 0o755 });
   const port = await freePort();
-  const child = spawn(ZERAN_BIN, ['--listen', `127.0.0.1:${port}`], {
+  const child = spawn(ZERAN_BINARY, ['--listen', `127.0.0.1:${port}`], {
     env: { ...process.env, PATH: `${tmp}:${process.env.PATH}`, TERM: 'dumb' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

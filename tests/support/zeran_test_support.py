@@ -100,13 +100,16 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
-def cpu_seconds(pid):
+def cpu_seconds(pid, user_only=False):
     """The processor time all threads of a process used, its ended ones
-    included; readable until the process is reaped."""
+    included; readable until the process is reaped. With user_only, the
+    kernel's share (faulting pages in, giving them back at exit) is left
+    out."""
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime, the 14th and 15th fields of the whole line.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    ticks = int(fields[11]) + (0 if user_only else int(fields[12]))
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def read_memory(pid):

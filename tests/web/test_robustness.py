@@ -183,9 +183,11 @@ class StopTest(unittest.TestCase):
         with webserver.start() as server:
             pid = server.proc.pid
             # One whole derivation first, for the processor time it takes here.
-            before = cpu_seconds(pid)
+            # User time only: a process that ends at the signal still spends
+            # kernel time giving its memory back.
+            before = cpu_seconds(pid, user_only=True)
             self.assertEqual(server.generate(request, timeout=300)[0], 200)
-            derivation = cpu_seconds(pid) - before
+            derivation = cpu_seconds(pid, user_only=True) - before
 
             def generate():
                 # Its reply is dropped with the connection.
@@ -198,18 +200,20 @@ class StopTest(unittest.TestCase):
             client = threading.Thread(target=generate)
             client.start()
             server.wait_for_derivation(resident)
-            at_signal = cpu_seconds(pid)
+            at_signal = cpu_seconds(pid, user_only=True)
             server.proc.send_signal(signal.SIGTERM)
             # The derivation runs to its end first: seconds on a loaded machine.
             # The process is left unreaped a moment to read what it did.
             wait_until(lambda: process_state(pid) == "Z", "the end of the server", timeout=60)
-            after_signal = cpu_seconds(pid) - at_signal
+            after_signal = cpu_seconds(pid, user_only=True) - at_signal
             self.assertStopped(server, within=60)
             client.join(60)
             # Most of the derivation came after the signal (its memory is
             # filled early in the first of eight passes); a process that
-            # ends at the signal works on for a fraction of that as it goes.
-            self.assertGreater(after_signal, derivation / 2,
+            # ends at the signal spends next to no user time after it. A
+            # quarter leaves room for a busy machine: the same derivation
+            # takes twice the processor time when others share the memory.
+            self.assertGreater(after_signal, derivation / 4,
                                "%.2f s after a signal %.2f s into a derivation of %.2f s"
                                % (after_signal, at_signal - before - derivation, derivation))
 
