@@ -255,7 +255,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // allocator; bytes of a next request already received are kept.
     buffer_.shrink_to_fit();
     const Route& route = *route_;
-    // A handler's own time does not count against the write time-out.
+    // The read's timer stops here; the write's starts only when the reply is
+    // ready (writeReply), so a handler's own time counts against neither.
     stream_.expires_never();
     if (!route.slow) {
       HttpReply reply = route.handler(request_);
