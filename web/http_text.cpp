@@ -1,11 +1,18 @@
 #include "web/http_text.hpp"
 
-#include <strings.h>
+#include <algorithm>
 
 namespace zeran {
+namespace {
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+// Every byte compared, NUL included, and no locale consulted: two texts a
+// client sent are the same only if they are the same but for ASCII case.
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
+  return std::ranges::equal(a, b, [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {

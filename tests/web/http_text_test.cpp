@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zeran {
 namespace {
@@ -71,6 +72,24 @@ TEST(SplitAbsoluteUrl, SchemeInAnyCaseThenAuthority) {
     EXPECT_EQ(url->secure, c.secure);
     EXPECT_EQ(url->authority, c.authority);
     EXPECT_EQ(url->rest, c.rest);
+  }
+}
+
+// Texts compared as a client sent them: only ASCII letters fold, and a NUL
+// does not end the comparison.
+TEST(EqualsIgnoreCase, AsciiLettersOnly) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Chunked", "chunKED", true},    {"", "", true},    {"localhost", "localhos", false},
+      {"a\0x"sv, "a\0y"sv, false},     {"[", "{", false},  // one bit apart, like 'A' and 'a'
+      {"\xc3\x84", "\xc3\xa4", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.same) << c.a << " / " << c.b;
   }
 }
 
