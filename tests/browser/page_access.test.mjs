@@ -1,5 +1,5 @@
-// How the page sits in a hand: whole words at the narrowest widths, the task
-// before the clocks on a phone, contrast, type and touch sizes measured on the
+// How the page sits in a hand: whole words from 180 to 1366 px, the task
+// before the clocks at every size, contrast, type and touch sizes measured on the
 // rendered page, use by keyboard and screen reader, axe-core's findings, the
 // QR warning on the first visit and an honest password meter.
 import assert from 'node:assert/strict';
@@ -83,7 +83,7 @@ describe('whole words', () => {
 
 describe('layout', () => {
   // What must be on screen without scrolling, at phone and desktop sizes.
-  const batch = ['#batchPill', '#backBtn', '.timer', '#wordCards', '#prevBtn', '#nextBtn'];
+  const batch = ['#batchPill', '#timerText', '#backBtn', '.timer', '#wordCards', '#prevBtn', '#nextBtn'];
   const screens = [
     { ...PHONE, phone: true },
     { width: 360, height: 780, scale: 3, phone: true },
@@ -99,24 +99,19 @@ describe('layout', () => {
           const top = (s) => document.querySelector(s).getBoundingClientRect().top;
           return { clocks: top('#clocks'), form: top('#homeView'), tabs: top('.tabs') };
         });
-        if (screen.phone) {
-          // After the form, folded to one line that opens on a tap.
-          assert.ok(order.clocks > order.form, 'the clocks come before the form');
-          assert.equal(await page.isVisible('#clockStrip'), false);
-          assert.ok((await page.locator('#clocks').boundingBox()).height <= 64);
-          await page.click('#clocksToggle');
-          assert.ok(await page.isVisible('#clockStrip'));
-          assert.equal(await page.getAttribute('#clocksToggle', 'aria-expanded'), 'true');
-          await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
-        } else {
-          assert.ok(order.tabs < order.clocks && order.clocks < order.form, 'the clocks left their place');
-          assert.ok(await page.isVisible('#clockStrip'));
-          assert.equal(await page.isVisible('#clocksToggle'), false);
-        }
+        // At every size the clocks come after the form, folded to one line
+        // that opens on a tap.
+        assert.ok(order.tabs < order.form && order.form < order.clocks, 'the clocks come before the form');
+        assert.equal(await page.isVisible('#clockStrip'), false);
+        assert.ok((await page.locator('#clocks').boundingBox()).height <= 64);
+        await page.click('#clocksToggle');
+        assert.ok(await page.isVisible('#clockStrip'));
+        assert.equal(await page.getAttribute('#clocksToggle', 'aria-expanded'), 'true');
+        await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
 
         await generate(page, { secret: SECRET });
         assert.equal(await page.evaluate(() => window.scrollY), 0);
-        const wanted = screen.phone ? [...batch, '#copyAllBtn', '#doneBtn'] : batch;
+        const wanted = [...batch, '#copyAllBtn', '#doneBtn'];
         assert.deepEqual(await onScreen(page, wanted), allTrue(wanted));
         const stage = await page.evaluate(() => {
           const box = (s) => document.querySelector(s).getBoundingClientRect();
@@ -126,8 +121,10 @@ describe('layout', () => {
           assert.ok(stage.prev.top >= stage.cards.bottom, 'the arrows are not under the words');
         } else {
           assert.ok(stage.prev.right <= stage.cards.left && stage.prev.top < stage.cards.bottom, 'the arrows left the words\' sides');
-          assert.ok(stage.actions.top > stage.panel.bottom, 'the phrase buttons left the bottom');
         }
+        // The phrase's own buttons follow the batch, before the password panel.
+        assert.ok(stage.actions.top >= stage.cards.bottom && stage.actions.bottom <= stage.panel.top,
+          'the phrase buttons are not under the batch');
 
         // The password and the QR code come into view as they appear.
         await page.click('#pwGenerate');
@@ -290,13 +287,14 @@ describe('keyboard and screen reader', () => {
 
   it('starts the Tab order at the form and leaves the clocks for last', async () => {
     const form = ['modeZeran', 'wordCount', 'secret', 'passphrase', 'generateBtn'];
-    await withPage({ ...PHONE }, async (page) => {
-      assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle']);
-    });
-    await withPage({ ...WIDE }, async (page) => {
-      assert.deepEqual(await tabWalk(page, 7), [...form, 'clockInterval', 'button']);
-      assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
-    });
+    for (const screen of [PHONE, WIDE]) {
+      await withPage({ ...screen }, async (page) => {
+        assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle'], `${screen.width} px`);
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await tabWalk(page, 2), ['clockInterval', 'button'], `${screen.width} px`);
+        assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
+      });
+    }
   });
 
   it('moves between the mode tabs with the arrow keys, one Tab stop for both', async () => {
@@ -358,7 +356,7 @@ describe('keyboard and screen reader', () => {
       assert.equal(await page.evaluate(() => window.newsWrites), 3);
 
       await page.keyboard.press('Escape');
-      assert.equal(await text(page, '#batchNews'), '');
+      assert.equal(await text(page, '#batchNews'), 'Phrase cleared');
       assert.equal(await focused(page), 'modeZeran');
     });
   });
@@ -402,6 +400,7 @@ describe('keyboard and screen reader', () => {
 
   it('leaves only the title of the clocks to assistive technology', async () => {
     await withPage({ ...WIDE, fixedTime: new Date('2026-07-01T12:34:56Z') }, async (page) => {
+      await page.click('#clocksToggle');
       await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
       const tree = await page.locator('#clocks').ariaSnapshot();
       assert.match(tree, /heading "World Clocks"/);
