@@ -44,39 +44,61 @@ async function dismissWarning(page) {
 }
 
 describe('whole words', () => {
+  // Layout widths from 200 % zoom on a 360 px phone (180 px) to a laptop.
   // Every word of the list passes through the three real cards of a batch,
-  // numbered with two digits, at the two narrowest widths.
-  it('shows every word of the list whole, on one line inside its card, at 320 and 360 px', async () => {
-    await withPage({ width: 320, height: 640, scale: 3, phrase: PHRASE }, async (page) => {
+  // numbered with two digits; then the three widest words stand side by side.
+  const WIDTHS = [180, 240, 257, 300, 320, 360, 768, 1366];
+  it(`shows every word of the list whole, inside its card and clear of the others, at ${WIDTHS.join(', ')} px`, async () => {
+    await withPage({ width: 360, height: 640, scale: 2, phrase: PHRASE }, async (page) => {
       await page.evaluate(() => document.fonts.ready);
       assert.ok(await page.evaluate(() => document.fonts.check('700 15px "IBM Plex Mono"')), 'the word font is not loaded');
       await generate(page, { secret: SECRET });
       const broken = {};
-      for (const width of [320, 360]) {
+      for (const width of WIDTHS) {
         await page.setViewportSize({ width, height: 640 });
-        broken[width] = await page.evaluate((list) => {
-          const bad = [];
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const bad = await page.evaluate((list) => {
+          const found = [];
           const cards = [...document.querySelectorAll('#wordCards .word')];
           const right = document.documentElement.clientWidth;
+          if (document.documentElement.scrollWidth > right) found.push(`the page scrolls sideways: ${document.documentElement.scrollWidth} px`);
           for (const card of cards) card.querySelector('.num').textContent = '99';
-          list.forEach((word, i) => {
-            const w = cards[i % cards.length].querySelector('.w');
-            w.textContent = word;
+          const check = (w, word) => {
             const range = document.createRange();
             range.selectNodeContents(w);
             const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
             const box = range.getBoundingClientRect();
             const edge = w.parentElement.getBoundingClientRect();
-            if (lines !== 1 || box.left < edge.left + 1 || box.right > edge.right - 1 || edge.right > right
+            if (lines !== 1 || box.left < edge.left + 1 || box.right > edge.right - 1 || edge.left < 0 || edge.right > right
               || w.scrollWidth > w.clientWidth || getComputedStyle(w).textOverflow !== 'clip') {
-              bad.push(`${word}: ${lines} lines, ${box.width.toFixed(1)} px in ${edge.width.toFixed(1)}`);
+              found.push(`${word}: ${lines} lines, ${box.width.toFixed(1)} px in ${edge.width.toFixed(1)}`);
             }
+          };
+          const widths = new Map();
+          list.forEach((word, i) => {
+            const w = cards[i % cards.length].querySelector('.w');
+            w.textContent = word;
+            widths.set(word, w.getBoundingClientRect().width);
+            check(w, word);
           });
-          return bad;
+          // The widest three together: no card touches or covers another.
+          const widest = [...widths].sort((x, y) => y[1] - x[1]).slice(0, cards.length).map(([word]) => word);
+          cards.forEach((card, i) => { card.querySelector('.w').textContent = widest[i]; });
+          cards.forEach((card, i) => check(card.querySelector('.w'), widest[i]));
+          const boxes = cards.map((c) => c.getBoundingClientRect());
+          for (let i = 0; i < boxes.length; i++) {
+            for (let j = i + 1; j < boxes.length; j++) {
+              const [a, b] = [boxes[i], boxes[j]];
+              const apart = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+              if (apart < 4) found.push(`cards ${i + 1} and ${j + 1} (${widest[i]}, ${widest[j]}) are ${apart.toFixed(1)} px apart`);
+            }
+          }
+          return found;
         }, WORD_LIST);
+        if (bad.length) broken[width] = bad.slice(0, 8).concat(bad.length > 8 ? [`and ${bad.length - 8} more`] : []);
       }
       assert.equal(WORD_LIST.length, 2048);
-      assert.deepEqual(broken, { 320: [], 360: [] });
+      assert.deepEqual(broken, {});
     });
   });
 });
