@@ -263,7 +263,16 @@ const views = [
       await page.click('#pwGenerate');
     },
   },
-  { name: 'the QR warning', go: async (page) => { await page.click('#tabQr'); await page.waitForSelector('#qrDialog:not([hidden])'); } },
+  { name: 'the password shown and a word spelled', go: async (page) => { await page.click('#pwEye'); await page.click('#wordCards .word'); } },
+  { name: 'the copy warning', go: async (page) => { await page.click('#copyAllBtn'); await page.waitForSelector('#copyDialog:not([hidden])'); } },
+  {
+    name: 'the QR warning',
+    go: async (page) => {
+      await page.click('#copyCancel');
+      await page.click('#tabQr');
+      await page.waitForSelector('#qrDialog:not([hidden])');
+    },
+  },
   {
     name: 'the QR view',
     go: async (page) => {
@@ -271,6 +280,8 @@ const views = [
       await page.waitForSelector('#qrCode svg');
     },
   },
+  { name: 'the QR code shown', go: async (page) => { await page.click('#qrBox'); } },
+  { name: 'home after Escape', go: async (page) => { await page.keyboard.press('Escape'); } },
 ];
 
 // One walk through the views per screen; axe-core looks at each on the phone.
@@ -417,6 +428,134 @@ describe('keyboard and screen reader', () => {
       await page.keyboard.press('Enter');
       assert.equal(await page.isVisible('#qrDialog'), false);
       assert.equal(await focused(page), 'qrWarn');
+    });
+  });
+
+  // Each stop of a Tab walk comes after the one before on screen: below it,
+  // or beside it on its right where the two share a row.
+  async function tabStops(page, steps) {
+    const stops = [];
+    for (let i = 0; i < steps; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => {
+        const n = document.activeElement;
+        const r = n.getBoundingClientRect();
+        return {
+          name: n.id || (n.classList.contains('word') ? `word ${n.querySelector('.w').textContent}` : n.className),
+          top: r.top + window.scrollY, bottom: r.bottom + window.scrollY, left: r.left, right: r.right,
+        };
+      }));
+    }
+    return stops;
+  }
+  const outOfOrder = (stops) => stops.slice(1).flatMap((b, i) => {
+    const a = stops[i];
+    const below = b.top >= a.bottom - 1;
+    const besideRight = b.top < a.bottom && b.bottom > a.top && b.left >= a.right - 1;
+    return below || besideRight ? [] : [`${a.name} -> ${b.name}`];
+  });
+
+  it('moves Tab in the order of the screen at 360 px', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      const home = await tabStops(page, 6);
+      assert.deepEqual(outOfOrder(home), [], home.map((s) => s.name).join(', '));
+
+      await generate(page, { secret: SECRET });
+      await page.keyboard.press('ArrowRight');  // both arrows enabled
+      await page.click('#pwGenerate');
+      await page.focus('#modeZeran');
+      const phrase = await tabStops(page, 15);
+      const names = phrase.map((s) => s.name);
+      // The arrows sit under the words.
+      assert.deepEqual(names.slice(0, 8),
+        ['backBtn', 'word kitchen', 'word umbrella', 'word universe', 'prevBtn', 'nextBtn', 'copyAllBtn', 'doneBtn'], names.join(', '));
+      assert.deepEqual(outOfOrder(phrase), [], names.join(', '));
+    });
+  });
+
+  it('names the batch password by its text, behind its own Show button, and the QR code as an image', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      await page.click('#pwGenerate');
+      const masked = await page.locator('#pwOut').ariaSnapshot();
+      assert.match(masked, /text: Password hidden/);
+      assert.match(masked, /button "Show password"/);
+      assert.doesNotMatch(masked, /•/);
+      await page.getByRole('button', { name: 'Show password' }).click();
+      const password = await text(page, '#pwValue');
+      assert.match(password, /^\S{20}$/);
+      const shown = await page.locator('#pwOut').ariaSnapshot();
+      assert.ok(shown.includes(password.match(/.{1,4}/g).join(' ')), shown);
+      assert.match(shown, /button "Hide password"/);
+      assert.doesNotMatch(shown, /Password hidden/);
+
+      await page.click('#tabQr');
+      await dismissWarning(page);
+      await page.waitForSelector('#qrCode svg');
+      const qr = await page.locator('#qrPane').ariaSnapshot();
+      assert.match(qr, /button "QR code of the whole phrase Tap to show"/);
+      assert.match(qr, /img "QR code of the whole phrase"/);
+      await page.click('#qrBox');
+      assert.match(await page.locator('#qrPane').ariaSnapshot(), /button "QR code of the whole phrase Tap to cover"/);
+      assert.match(await page.locator('#qrPane').ariaSnapshot(), /button "Keep it private Who can read it\?"/);
+    });
+  });
+
+  it('spells a word letter by letter on a tap or Enter, and says when Escape clears the phrase', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+      assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');
+      await page.getByRole('button', { name: '12 maid Spell' }).click();
+      assert.equal(await text(page, '#batchNews'), 'Word 12, maid: M, A, I, D');
+      await page.focus('#wordCards .word:nth-child(1)');
+      await page.keyboard.press('Enter');
+      assert.equal(await text(page, '#batchNews'), 'Word 10, spike: S, P, I, K, E');
+      assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');  // Enter spells, it does not move
+
+      await page.keyboard.press('Escape');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await text(page, '#batchNews'), 'Phrase cleared');
+      assert.equal(await page.getAttribute('#batchNews', 'aria-live'), 'polite');
+    });
+  });
+
+  it('shows the seconds left and gives the full time again on any key or tap', async () => {
+    await withPage({ ...PHONE, clock: true, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      const left = () => text(page, '#timerText');
+      assert.equal(await page.getAttribute('#timerText', 'role'), 'timer');
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(5000);
+      assert.equal(await left(), '22 s');
+      await page.keyboard.press('Shift');  // any key
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(20000);
+      assert.equal(await left(), '7 s');
+      await page.mouse.click(180, 5);  // a tap anywhere, on no control
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(26000);
+      assert.equal(await left(), '1 s');
+      assert.ok(await page.isVisible('#phraseView'));
+      await page.clock.runFor(1000);
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await text(page, '#homeStatus'), '⏱ Auto-cleared for security');
+    });
+  });
+
+  it('wraps a shown password between groups of four, never inside one', async () => {
+    await withPage({ width: 200, height: 640, scale: 2, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      await page.selectOption('#pwLength', '64');
+      await page.click('#pwGenerate');
+      await page.click('#pwEye');
+      const groups = await page.$$eval('#pwValue span', (spans) => spans.map((s) => ({
+        text: s.textContent, rows: s.getClientRects().length, top: Math.round(s.getBoundingClientRect().top),
+      })));
+      assert.equal(groups.length, 16);
+      assert.ok(groups.every((g) => g.text.length === 4 && g.rows === 1), JSON.stringify(groups));
+      assert.ok(new Set(groups.map((g) => g.top)).size > 1, 'the password does not wrap at 200 px');
+      assert.equal(groups.map((g) => g.text).join(''), await text(page, '#pwValue'));
     });
   });
 
