@@ -57,6 +57,27 @@ describe('copying the whole phrase', () => {
       assert.equal(await page.evaluate(() => document.activeElement.id), 'copyAllBtn');
     });
   });
+
+  // 200 % zoom on a small phone: the warning is taller than the screen and
+  // scrolls, so its buttons can still be reached.
+  it('can be read to its end and confirmed at 180x320', async () => {
+    await withPage({ width: 180, height: 320, scale: 2, clipboard: true, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      await page.click('#copyAllBtn');
+      assert.ok(await page.$eval('#copyDialog', (d) => d.scrollHeight > d.clientHeight), 'the warning fits: nothing to test');
+      // Reached as a finger would: a swipe, then a tap where the button shows.
+      await page.mouse.move(90, 160);
+      await page.mouse.wheel(0, 3000);
+      await page.waitForFunction(() => {
+        const r = document.getElementById('copyConfirm').getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= window.innerHeight;
+      }, null, { timeout: 5000 });
+      const button = await page.locator('#copyConfirm').boundingBox();
+      await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
+      await page.waitForFunction(() => document.getElementById('copyAllBtn').textContent === 'Copied!');
+      assert.equal(await clipboard(page), PHRASE);
+    });
+  });
 });
 
 describe('clearing the phrase', () => {
