@@ -507,11 +507,15 @@ describe('keyboard and screen reader', () => {
       for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
       assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');
       await page.getByRole('button', { name: '12 maid Spell' }).click();
-      assert.equal(await text(page, '#batchNews'), 'Word 12, maid: M, A, I, D');
+      assert.equal(await text(page, '#phraseStatus'), 'Word 12, maid: M, A, I, D');
+      assert.equal(await page.getAttribute('#phraseStatus', 'role'), 'status');
       await page.focus('#wordCards .word:nth-child(1)');
       await page.keyboard.press('Enter');
-      assert.equal(await text(page, '#batchNews'), 'Word 10, spike: S, P, I, K, E');
+      assert.equal(await text(page, '#phraseStatus'), 'Word 10, spike: S, P, I, K, E');
       assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');  // Enter spells, it does not move
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await text(page, '#phraseStatus'), '');  // the next batch drops it
+      await page.keyboard.press('ArrowLeft');
 
       await page.keyboard.press('Escape');
       assert.ok(await page.isVisible('#homeView'));
