@@ -1,7 +1,11 @@
 #include "web/banner.hpp"
 
+#include <chrono>
+#include <string>
+
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
+#include "web/opener_ticket.hpp"
 
 namespace zeran {
 namespace {
@@ -27,6 +31,13 @@ void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>&
   printColored("🌐 WEB GUI STARTED\n", colorCyan);
   writeRaw(rule(width));
   writeRaw("   📍 Listening on: " + plan.bindAddress + "\n");
+  // The browser gets a link that opens the page once; a reload of that page
+  // cannot open it again, the URLs below can.
+  const auto lifetime = std::chrono::duration_cast<std::chrono::seconds>(kOpenerTicketLifetime);
+  writeRaw(fitLines("   🌍 A browser is opened with a one-time link, valid for " +
+                        std::to_string(lifetime.count()) +
+                        " s; each URL below opens the page again.\n",
+                    width));
   writeRaw("   🔗 Access URLs (with token):\n");
   for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token, width));
   if (plan.loopbackUrls) {

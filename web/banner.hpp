@@ -8,7 +8,8 @@
 
 namespace zeran {
 
-// Lists the access URLs (the local addresses first when the server is
+// Says that a browser is opened with a one-time link, lists the access URLs
+// that open the page again (the local addresses first when the server is
 // reachable from other machines) and, for an external server without a
 // proxy in front, the security warning.
 void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,

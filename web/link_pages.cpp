@@ -53,10 +53,14 @@ HttpReply linkPage(unsigned status, std::string_view heading, std::string_view e
 }
 
 HttpReply linkExpiredPage() {
-  return linkPage(401, "This link has expired",
-                  "It does not carry the access key of the zeran that is running now. Open the "
-                  "URL that zeran printed in its terminal, or start zeran again and open the new "
-                  "URL.");
+  // What a reload sees (the page drops the token from its address as it
+  // loads), and a tab the browser discarded and loads again, as well as a
+  // link of an earlier run.
+  return linkPage(401, "This page cannot be reloaded",
+                  "Its access key lives only in the open page, so a reload, a tab the browser "
+                  "closed to save memory, or a link from an earlier run of zeran cannot open it. "
+                  "To open it again, open the URL with the token that zeran printed in its "
+                  "terminal; if zeran has stopped, start it again and open the new URL.");
 }
 
 }  // namespace zeran

@@ -1,5 +1,5 @@
-// How the page sits in a hand: whole words at the narrowest widths, the task
-// before the clocks on a phone, contrast, type and touch sizes measured on the
+// How the page sits in a hand: whole words from 180 to 1366 px, the task
+// before the clocks at every size, contrast, type and touch sizes measured on the
 // rendered page, use by keyboard and screen reader, axe-core's findings, the
 // QR warning on the first visit and an honest password meter.
 import assert from 'node:assert/strict';
@@ -44,46 +44,68 @@ async function dismissWarning(page) {
 }
 
 describe('whole words', () => {
+  // Layout widths from 200 % zoom on a 360 px phone (180 px) to a laptop.
   // Every word of the list passes through the three real cards of a batch,
-  // numbered with two digits, at the two narrowest widths.
-  it('shows every word of the list whole, on one line inside its card, at 320 and 360 px', async () => {
-    await withPage({ width: 320, height: 640, scale: 3, phrase: PHRASE }, async (page) => {
+  // numbered with two digits; then the three widest words stand side by side.
+  const WIDTHS = [180, 240, 257, 300, 320, 360, 768, 1366];
+  it(`shows every word of the list whole, inside its card and clear of the others, at ${WIDTHS.join(', ')} px`, async () => {
+    await withPage({ width: 360, height: 640, scale: 2, phrase: PHRASE }, async (page) => {
       await page.evaluate(() => document.fonts.ready);
       assert.ok(await page.evaluate(() => document.fonts.check('700 15px "IBM Plex Mono"')), 'the word font is not loaded');
       await generate(page, { secret: SECRET });
       const broken = {};
-      for (const width of [320, 360]) {
+      for (const width of WIDTHS) {
         await page.setViewportSize({ width, height: 640 });
-        broken[width] = await page.evaluate((list) => {
-          const bad = [];
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const bad = await page.evaluate((list) => {
+          const found = [];
           const cards = [...document.querySelectorAll('#wordCards .word')];
           const right = document.documentElement.clientWidth;
+          if (document.documentElement.scrollWidth > right) found.push(`the page scrolls sideways: ${document.documentElement.scrollWidth} px`);
           for (const card of cards) card.querySelector('.num').textContent = '99';
-          list.forEach((word, i) => {
-            const w = cards[i % cards.length].querySelector('.w');
-            w.textContent = word;
+          const check = (w, word) => {
             const range = document.createRange();
             range.selectNodeContents(w);
             const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
             const box = range.getBoundingClientRect();
             const edge = w.parentElement.getBoundingClientRect();
-            if (lines !== 1 || box.left < edge.left + 1 || box.right > edge.right - 1 || edge.right > right
+            if (lines !== 1 || box.left < edge.left + 1 || box.right > edge.right - 1 || edge.left < 0 || edge.right > right
               || w.scrollWidth > w.clientWidth || getComputedStyle(w).textOverflow !== 'clip') {
-              bad.push(`${word}: ${lines} lines, ${box.width.toFixed(1)} px in ${edge.width.toFixed(1)}`);
+              found.push(`${word}: ${lines} lines, ${box.width.toFixed(1)} px in ${edge.width.toFixed(1)}`);
             }
+          };
+          const widths = new Map();
+          list.forEach((word, i) => {
+            const w = cards[i % cards.length].querySelector('.w');
+            w.textContent = word;
+            widths.set(word, w.getBoundingClientRect().width);
+            check(w, word);
           });
-          return bad;
+          // The widest three together: no card touches or covers another.
+          const widest = [...widths].sort((x, y) => y[1] - x[1]).slice(0, cards.length).map(([word]) => word);
+          cards.forEach((card, i) => { card.querySelector('.w').textContent = widest[i]; });
+          cards.forEach((card, i) => check(card.querySelector('.w'), widest[i]));
+          const boxes = cards.map((c) => c.getBoundingClientRect());
+          for (let i = 0; i < boxes.length; i++) {
+            for (let j = i + 1; j < boxes.length; j++) {
+              const [a, b] = [boxes[i], boxes[j]];
+              const apart = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+              if (apart < 4) found.push(`cards ${i + 1} and ${j + 1} (${widest[i]}, ${widest[j]}) are ${apart.toFixed(1)} px apart`);
+            }
+          }
+          return found;
         }, WORD_LIST);
+        if (bad.length) broken[width] = bad.slice(0, 8).concat(bad.length > 8 ? [`and ${bad.length - 8} more`] : []);
       }
       assert.equal(WORD_LIST.length, 2048);
-      assert.deepEqual(broken, { 320: [], 360: [] });
+      assert.deepEqual(broken, {});
     });
   });
 });
 
 describe('layout', () => {
   // What must be on screen without scrolling, at phone and desktop sizes.
-  const batch = ['#batchPill', '#backBtn', '.timer', '#wordCards', '#prevBtn', '#nextBtn'];
+  const batch = ['#batchPill', '#timerText', '#backBtn', '.timer', '#wordCards', '#prevBtn', '#nextBtn'];
   const screens = [
     { ...PHONE, phone: true },
     { width: 360, height: 780, scale: 3, phone: true },
@@ -99,24 +121,19 @@ describe('layout', () => {
           const top = (s) => document.querySelector(s).getBoundingClientRect().top;
           return { clocks: top('#clocks'), form: top('#homeView'), tabs: top('.tabs') };
         });
-        if (screen.phone) {
-          // After the form, folded to one line that opens on a tap.
-          assert.ok(order.clocks > order.form, 'the clocks come before the form');
-          assert.equal(await page.isVisible('#clockStrip'), false);
-          assert.ok((await page.locator('#clocks').boundingBox()).height <= 64);
-          await page.click('#clocksToggle');
-          assert.ok(await page.isVisible('#clockStrip'));
-          assert.equal(await page.getAttribute('#clocksToggle', 'aria-expanded'), 'true');
-          await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
-        } else {
-          assert.ok(order.tabs < order.clocks && order.clocks < order.form, 'the clocks left their place');
-          assert.ok(await page.isVisible('#clockStrip'));
-          assert.equal(await page.isVisible('#clocksToggle'), false);
-        }
+        // At every size the clocks come after the form, folded to one line
+        // that opens on a tap.
+        assert.ok(order.tabs < order.form && order.form < order.clocks, 'the clocks come before the form');
+        assert.equal(await page.isVisible('#clockStrip'), false);
+        assert.ok((await page.locator('#clocks').boundingBox()).height <= 64);
+        await page.click('#clocksToggle');
+        assert.ok(await page.isVisible('#clockStrip'));
+        assert.equal(await page.getAttribute('#clocksToggle', 'aria-expanded'), 'true');
+        await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
 
         await generate(page, { secret: SECRET });
         assert.equal(await page.evaluate(() => window.scrollY), 0);
-        const wanted = screen.phone ? [...batch, '#copyAllBtn', '#doneBtn'] : batch;
+        const wanted = [...batch, '#copyAllBtn', '#doneBtn'];
         assert.deepEqual(await onScreen(page, wanted), allTrue(wanted));
         const stage = await page.evaluate(() => {
           const box = (s) => document.querySelector(s).getBoundingClientRect();
@@ -126,8 +143,10 @@ describe('layout', () => {
           assert.ok(stage.prev.top >= stage.cards.bottom, 'the arrows are not under the words');
         } else {
           assert.ok(stage.prev.right <= stage.cards.left && stage.prev.top < stage.cards.bottom, 'the arrows left the words\' sides');
-          assert.ok(stage.actions.top > stage.panel.bottom, 'the phrase buttons left the bottom');
         }
+        // The phrase's own buttons follow the batch, before the password panel.
+        assert.ok(stage.actions.top >= stage.cards.bottom && stage.actions.bottom <= stage.panel.top,
+          'the phrase buttons are not under the batch');
 
         // The password and the QR code come into view as they appear.
         await page.click('#pwGenerate');
@@ -244,7 +263,16 @@ const views = [
       await page.click('#pwGenerate');
     },
   },
-  { name: 'the QR warning', go: async (page) => { await page.click('#tabQr'); await page.waitForSelector('#qrDialog:not([hidden])'); } },
+  { name: 'the password shown and a word spelled', go: async (page) => { await page.click('#pwEye'); await page.click('#wordCards .word'); } },
+  { name: 'the copy warning', go: async (page) => { await page.click('#copyAllBtn'); await page.waitForSelector('#copyDialog:not([hidden])'); } },
+  {
+    name: 'the QR warning',
+    go: async (page) => {
+      await page.click('#copyCancel');
+      await page.click('#tabQr');
+      await page.waitForSelector('#qrDialog:not([hidden])');
+    },
+  },
   {
     name: 'the QR view',
     go: async (page) => {
@@ -252,6 +280,8 @@ const views = [
       await page.waitForSelector('#qrCode svg');
     },
   },
+  { name: 'the QR code shown', go: async (page) => { await page.click('#qrBox'); } },
+  { name: 'home after Escape', go: async (page) => { await page.keyboard.press('Escape'); } },
 ];
 
 // One walk through the views per screen; axe-core looks at each on the phone.
@@ -290,13 +320,14 @@ describe('keyboard and screen reader', () => {
 
   it('starts the Tab order at the form and leaves the clocks for last', async () => {
     const form = ['modeZeran', 'wordCount', 'secret', 'passphrase', 'generateBtn'];
-    await withPage({ ...PHONE }, async (page) => {
-      assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle']);
-    });
-    await withPage({ ...WIDE }, async (page) => {
-      assert.deepEqual(await tabWalk(page, 7), [...form, 'clockInterval', 'button']);
-      assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
-    });
+    for (const screen of [PHONE, WIDE]) {
+      await withPage({ ...screen }, async (page) => {
+        assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle'], `${screen.width} px`);
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await tabWalk(page, 2), ['clockInterval', 'button'], `${screen.width} px`);
+        assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
+      });
+    }
   });
 
   it('moves between the mode tabs with the arrow keys, one Tab stop for both', async () => {
@@ -358,7 +389,7 @@ describe('keyboard and screen reader', () => {
       assert.equal(await page.evaluate(() => window.newsWrites), 3);
 
       await page.keyboard.press('Escape');
-      assert.equal(await text(page, '#batchNews'), '');
+      assert.equal(await text(page, '#batchNews'), 'Phrase cleared');
       assert.equal(await focused(page), 'modeZeran');
     });
   });
@@ -400,8 +431,141 @@ describe('keyboard and screen reader', () => {
     });
   });
 
+  // Each stop of a Tab walk comes after the one before on screen: below it,
+  // or beside it on its right where the two share a row.
+  async function tabStops(page, steps) {
+    const stops = [];
+    for (let i = 0; i < steps; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => {
+        const n = document.activeElement;
+        const r = n.getBoundingClientRect();
+        return {
+          name: n.id || (n.classList.contains('word') ? `word ${n.querySelector('.w').textContent}` : n.className),
+          top: r.top + window.scrollY, bottom: r.bottom + window.scrollY, left: r.left, right: r.right,
+        };
+      }));
+    }
+    return stops;
+  }
+  const outOfOrder = (stops) => stops.slice(1).flatMap((b, i) => {
+    const a = stops[i];
+    const below = b.top >= a.bottom - 1;
+    const besideRight = b.top < a.bottom && b.bottom > a.top && b.left >= a.right - 1;
+    return below || besideRight ? [] : [`${a.name} -> ${b.name}`];
+  });
+
+  it('moves Tab in the order of the screen at 360 px', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      const home = await tabStops(page, 6);
+      assert.deepEqual(outOfOrder(home), [], home.map((s) => s.name).join(', '));
+
+      await generate(page, { secret: SECRET });
+      await page.keyboard.press('ArrowRight');  // both arrows enabled
+      await page.click('#pwGenerate');
+      await page.focus('#modeZeran');
+      const phrase = await tabStops(page, 15);
+      const names = phrase.map((s) => s.name);
+      // The arrows sit under the words.
+      assert.deepEqual(names.slice(0, 8),
+        ['backBtn', 'word kitchen', 'word umbrella', 'word universe', 'prevBtn', 'nextBtn', 'copyAllBtn', 'doneBtn'], names.join(', '));
+      assert.deepEqual(outOfOrder(phrase), [], names.join(', '));
+    });
+  });
+
+  it('names the batch password by its text, behind its own Show button, and the QR code as an image', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      await page.click('#pwGenerate');
+      const masked = await page.locator('#pwOut').ariaSnapshot();
+      assert.match(masked, /text: Password hidden/);
+      assert.match(masked, /button "Show password"/);
+      assert.doesNotMatch(masked, /•/);
+      await page.getByRole('button', { name: 'Show password' }).click();
+      const password = await text(page, '#pwValue');
+      assert.match(password, /^\S{20}$/);
+      const shown = await page.locator('#pwOut').ariaSnapshot();
+      assert.ok(shown.includes(password.match(/.{1,4}/g).join(' ')), shown);
+      assert.match(shown, /button "Hide password"/);
+      assert.doesNotMatch(shown, /Password hidden/);
+
+      await page.click('#tabQr');
+      await dismissWarning(page);
+      await page.waitForSelector('#qrCode svg');
+      const qr = await page.locator('#qrPane').ariaSnapshot();
+      assert.match(qr, /button "QR code of the whole phrase Tap to show"/);
+      assert.match(qr, /img "QR code of the whole phrase"/);
+      await page.click('#qrBox');
+      assert.match(await page.locator('#qrPane').ariaSnapshot(), /button "QR code of the whole phrase Tap to cover"/);
+      assert.match(await page.locator('#qrPane').ariaSnapshot(), /button "Keep it private Who can read it\?"/);
+    });
+  });
+
+  it('spells a word letter by letter on a tap or Enter, and says when Escape clears the phrase', async () => {
+    await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+      assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');
+      await page.getByRole('button', { name: '12 maid Spell' }).click();
+      assert.equal(await text(page, '#phraseStatus'), 'Word 12, maid: M, A, I, D');
+      assert.equal(await page.getAttribute('#phraseStatus', 'role'), 'status');
+      await page.focus('#wordCards .word:nth-child(1)');
+      await page.keyboard.press('Enter');
+      assert.equal(await text(page, '#phraseStatus'), 'Word 10, spike: S, P, I, K, E');
+      assert.equal(await text(page, '#batchPill'), 'Batch 4 / 9');  // Enter spells, it does not move
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await text(page, '#phraseStatus'), '');  // the next batch drops it
+      await page.keyboard.press('ArrowLeft');
+
+      await page.keyboard.press('Escape');
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await text(page, '#batchNews'), 'Phrase cleared');
+      assert.equal(await page.getAttribute('#batchNews', 'aria-live'), 'polite');
+    });
+  });
+
+  it('shows the seconds left and gives the full time again on any key or tap', async () => {
+    await withPage({ ...PHONE, clock: true, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      const left = () => text(page, '#timerText');
+      assert.equal(await page.getAttribute('#timerText', 'role'), 'timer');
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(5000);
+      assert.equal(await left(), '22 s');
+      await page.keyboard.press('Shift');  // any key
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(20000);
+      assert.equal(await left(), '7 s');
+      await page.mouse.click(180, 5);  // a tap anywhere, on no control
+      assert.equal(await left(), '27 s');
+      await page.clock.runFor(26000);
+      assert.equal(await left(), '1 s');
+      assert.ok(await page.isVisible('#phraseView'));
+      await page.clock.runFor(1000);
+      assert.ok(await page.isVisible('#homeView'));
+      assert.equal(await text(page, '#homeStatus'), '⏱ Auto-cleared for security');
+    });
+  });
+
+  it('wraps a shown password between groups of four, never inside one', async () => {
+    await withPage({ width: 200, height: 640, scale: 2, phrase: PHRASE }, async (page) => {
+      await generate(page, { secret: SECRET });
+      await page.selectOption('#pwLength', '64');
+      await page.click('#pwGenerate');
+      await page.click('#pwEye');
+      const groups = await page.$$eval('#pwValue span', (spans) => spans.map((s) => ({
+        text: s.textContent, rows: s.getClientRects().length, top: Math.round(s.getBoundingClientRect().top),
+      })));
+      assert.equal(groups.length, 16);
+      assert.ok(groups.every((g) => g.text.length === 4 && g.rows === 1), JSON.stringify(groups));
+      assert.ok(new Set(groups.map((g) => g.top)).size > 1, 'the password does not wrap at 200 px');
+      assert.equal(groups.map((g) => g.text).join(''), await text(page, '#pwValue'));
+    });
+  });
+
   it('leaves only the title of the clocks to assistive technology', async () => {
     await withPage({ ...WIDE, fixedTime: new Date('2026-07-01T12:34:56Z') }, async (page) => {
+      await page.click('#clocksToggle');
       await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
       const tree = await page.locator('#clocks').ariaSnapshot();
       assert.match(tree, /heading "World Clocks"/);

@@ -125,7 +125,7 @@ describe('QR view', () => {
           await generate(page, { secret: SECRET, count: c.real ? 27 : 99 });
           await openQrTab(page);
           await page.waitForSelector('#qrCode svg path');
-          assert.equal(await text(page, '#panelTitle'), 'QR CODE FOR ALL MNEMONIC PHRASES');
+          assert.equal(await text(page, '#panelTitle'), 'QR CODE OF THE WHOLE PHRASE');
 
           // Covered at first: the screenshot must not give the phrase away.
           assert.equal(await page.$eval('#qrBox', (b) => b.classList.contains('revealed')), false);
@@ -220,6 +220,12 @@ describe('QR view', () => {
 });
 
 describe('world clocks', () => {
+  // Folded under the task at every size, they open on a tap.
+  const openClocks = async (page) => {
+    assert.equal(await page.isVisible('#clockStrip'), false);
+    await page.click('#clocksToggle');
+    await page.waitForSelector('#clockStrip', { state: 'visible' });
+  };
   const at = new Date('2026-07-01T12:34:56Z');
   const cityTime = (page, name) => page.$$eval('.city', (cards, wanted) => cards
     .filter((c) => c.querySelector('.city-name').textContent === wanted)
@@ -231,6 +237,7 @@ describe('world clocks', () => {
       fixedTime: at,
       rewrite: (html) => html.replace('Los Angeles, Honolulu"', 'Los Angeles, Atlantis"'),
     }, async (page) => {
+      await openClocks(page);
       await page.waitForFunction(() => document.querySelector('.city-time').textContent !== '');
       const expected = { TOKYO: '21:34:56', 'NEW YORK': '08:34:56', KOLKATA: '18:04:56', 'BUENOS AIRES': '09:34:56', ATLANTIS: '12:34:56' };
       for (const [name, time] of Object.entries(expected)) {
@@ -254,6 +261,7 @@ describe('world clocks', () => {
 
   it('starts on the middle copy, advances a page at a time and jumps back from the ends', async () => {
     await withPage({ clock: true, width: 1280, height: 900, scale: 1 }, async (page) => {
+      await openClocks(page);
       const where = () => page.evaluate(() => {
         const strip = document.getElementById('clockStrip');
         return {

@@ -93,6 +93,7 @@ describe('generating', () => {
       assert.equal(await text(page, '#batchPill'), 'Batch 7 / 9');
 
       await page.click('#copyAllBtn');
+      await page.click('#copyConfirm');  // after its warning
       await page.waitForFunction(() => document.getElementById('copyAllBtn').textContent === 'Copied!');
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), phrase);
 

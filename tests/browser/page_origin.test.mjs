@@ -155,10 +155,12 @@ describe('the address', () => {
       const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
       await generate(page, { secret: SECRET, bip39: true, count: 12 });
       assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
-      // A reload sends neither: the browser is told the link has expired,
-      // and the server, which saw no second use of the link, keeps serving.
+      // A reload sends neither: the browser is told the page cannot be
+      // reloaded and how to open it again, and the server, which saw no
+      // second use of the link, keeps serving.
       await page.reload({ waitUntil: 'domcontentloaded' });
-      assert.equal(await page.title(), 'ZERAN · This link has expired');
+      assert.equal(await page.title(), 'ZERAN · This page cannot be reloaded');
+      assert.match(await page.textContent('p'), /key lives only in the open page.*To open it again, open the URL with the token that zeran printed/s);
       assert.ok((await fetch(`${server.origin}/health`)).ok);
       assert.ok(server.running());
       // The same for the token's address.

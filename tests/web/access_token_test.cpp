@@ -116,7 +116,7 @@ TEST(RefuseWithoutToken, BrowsersGetAPageScriptsGetJson) {
     EXPECT_EQ(refusal->status, 401u);
     if (c.page) {
       EXPECT_TRUE(refusal->body.view().starts_with("<!DOCTYPE html>"));
-      EXPECT_NE(refusal->body.view().find("This link has expired"), std::string_view::npos);
+      EXPECT_NE(refusal->body.view().find("This page cannot be reloaded"), std::string_view::npos);
     } else {
       EXPECT_EQ(refusal->body.view(), "{\"success\":false,\"error\":\"Unauthorized\"}\n");
     }

@@ -210,7 +210,8 @@ class ApiTest(unittest.TestCase):
                                                                     headers=headers)
                     self.assertEqual(status, 401)
                     self.assertEqual(got_headers["content-type"], "text/html; charset=utf-8")
-                    self.assertIn(b"This link has expired", page)
+                    self.assertIn(b"This page cannot be reloaded", page)
+                    self.assertIn(b"key lives only in the open page", page)
                     self.assertNotIn(b"<script", page)
             with self.subTest(path=path, headers="script"):
                 self.assertEqual(self.server.request("GET", path)[2], UNAUTHORIZED)

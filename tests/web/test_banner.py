@@ -11,8 +11,9 @@ import subprocess
 import unittest
 
 import webserver
+from wcwidth import wcswidth
 from webserver import PRESS_LINE, Server
-from zeran_test_support import free_port, wait_until
+from zeran_test_support import Terminal, free_port, wait_until
 
 YELLOW = "\033[38;5;226m"
 GREEN = "\033[38;5;46m"
@@ -54,6 +55,8 @@ def expected_banner(bind, port, token, local_ips, warning, trust, forced, colour
         out += c("   🔒 Forced localhost only (secure behind reverse proxy)\n", GREEN)
     out += "\n" + c("🌐 WEB GUI STARTED\n", CYAN) + RULE
     out += "   📍 Listening on: %s\n" % bind
+    out += ("   🌍 A browser is opened with a one-time link, valid for 60 s; "
+            "each URL below opens the page again.\n")
     out += "   🔗 Access URLs (with token):\n"
     for ip in local_ips:
         out += url(ip)
@@ -148,6 +151,29 @@ class BannerTest(unittest.TestCase):
             with self.subTest(name):
                 self.check_start(args, bind, 9990, external, trust=trust, forced=forced,
                                  netns=True)
+
+    def test_banner_fits_a_phone_screen(self):
+        """On a 40-column screen every line of the banner fits, the one-time
+        link's lifetime is said whole, and each URL stands on its own line."""
+        port = free_port()
+        # No browser command on PATH: the banner is the same, and nothing opens.
+        bindir = os.path.join(os.path.dirname(webserver.ZERAN), "no-such-dir")
+        term = Terminal(["--listen", "127.0.0.1:%d" % port], columns=40,
+                        env={"PATH": bindir})
+        try:
+            term.wait_for_text("Press Ctrl+C")
+            rows = term.screen.rows()
+            raw = term.raw.decode("utf-8", "replace").replace("\r\n", "\n")
+        finally:
+            term.close()
+        for line in raw.split("\n"):
+            plain = re.sub(r"\033\[[0-9;]*m", "", line)
+            if "?token=" not in plain:  # a URL is never broken: the terminal wraps it
+                self.assertLessEqual(wcswidth(plain), 40, plain)
+        said = " ".join(row.strip() for row in rows)
+        self.assertIn("🌍 A browser is opened with a one-time link, valid for 60 s; each URL "
+                      "below opens the page again.", said)
+        self.assertEqual(len(re.findall(r"^http://\S+/\?token=[0-9a-f]{64}$", raw, re.M)), 2, raw)
 
     def test_listen_addresses(self):
         cases = [("127.0.0.1", False, True), ("localhost", False, True), ("localhost", False, False)]
