@@ -232,36 +232,31 @@ bool isBackKey(std::string_view line) {
 // The terminal's size is asked at every tick: a resized screen (a phone's
 // keyboard coming up) gets the batch drawn again for its new size.
 // With a person at the keyboard, what was typed before the batch was drawn
-// is dropped, and so is what comes within kKeySettle of drawing it; "b" (or
-// "-") and Enter goes back one batch, and the end of input (Ctrl+D) ends the
-// display. A script's piped input is read as it comes, its end counting as
-// Enter.
+// is dropped, and so is what comes within kKeySettle of drawing it: the
+// prompt appears when keys count. "b" (or "-") and Enter goes back one
+// batch, and the end of input (Ctrl+D) ends the display. A script's piped
+// input is read as it comes, its end counting as Enter.
 Answer waitForAnswer(const BatchView& view, OptionalSize& size) {
+  letKeysSettle();
   // Shown by the input side: the cursor and its prompt.
   writeControl("\033[?25h");
   writeRaw("> ");
   const auto start = std::chrono::steady_clock::now();
-  auto settled = start + kKeySettle;
-  if (view.person) dropTypedKeys();
   int seconds = kIdleSeconds;
   for (int tick = 1;; ++tick) {
     if (const OptionalSize now = screenSize(); now != size) {
       size = now;
       drawBatch(view, size);
+      letKeysSettle();
       writeRaw("> ");
-      if (view.person) {
-        dropTypedKeys();
-        settled = std::chrono::steady_clock::now() + kKeySettle;
-      }
     }
     // Written directly, so the countdown keeps its colour even when the
     // terminal gets none, unless the user asked for no colour at all.
     const std::string line = countdownLine(view.last(), seconds, layoutWidthOf(size));
     writeRaw(colorForbidden ? stripANSI(line) : line);
-    while (waitForKeyLine(start + tick * displayTick)) {
+    if (waitForKeyLine(start + tick * displayTick)) {
       const std::optional<SecretText> key = takeKeyLine();
-      if (!view.person) return Answer::next;                     // a line or the end of input
-      if (std::chrono::steady_clock::now() < settled) continue;  // too soon: dropped
+      if (!view.person) return Answer::next;  // a line or the end of input
       if (!key) return Answer::inputEnded;
       return isBackKey(key->view()) ? Answer::back : Answer::next;
     }

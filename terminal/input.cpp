@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -210,14 +211,23 @@ void dropTypedKeys() {
   keyboardReader().drop();
 }
 
-void waitForAcknowledgement() {
-  dropTypedKeys();
+void letKeysSettle() {
+  if (!keyboardIsTerminal()) return;
   const auto settled = std::chrono::steady_clock::now() + kKeySettle;
-  for (;;) {
-    if (!waitForKeyLine(std::chrono::steady_clock::now() + std::chrono::minutes(10))) continue;
-    const std::optional<SecretText> key = takeKeyLine();
-    if (std::chrono::steady_clock::now() >= settled) return;
+  dropTypedKeys();
+  while (std::chrono::steady_clock::now() < settled) {
+    if (!waitForKeyLine(settled)) break;
+    // A line, or the end of input (Ctrl+D), typed too soon: dropped. A
+    // terminal that hung up reports its end at once: sleep out the rest.
+    if (!takeKeyLine()) std::this_thread::sleep_until(settled);
   }
+  dropTypedKeys();
+}
+
+void waitForAcknowledgement() {
+  while (!waitForKeyLine(std::chrono::steady_clock::now() + std::chrono::minutes(10))) {
+  }
+  (void)takeKeyLine();
 }
 
 void wipeBufferedInput() {

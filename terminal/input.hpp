@@ -46,9 +46,14 @@ void dropTypedKeys();
 // are dropped, so that nothing flashes by unread.
 inline constexpr std::chrono::milliseconds kKeySettle{500};
 
-// Waits for Enter on the keyboard, with no time limit: keys typed before the
-// call, and within kKeySettle of it, are dropped. The end of input ends the
-// wait too.
+// With a person at the keyboard: waits kKeySettle, dropping the keys typed
+// before the call and during it. Called once something is drawn and before
+// its prompt appears, so that the prompt shows when keys count again.
+// Returns at once when the keyboard is no terminal.
+void letKeysSettle();
+
+// Waits for Enter on the keyboard, with no time limit; the end of input ends
+// the wait too.
 void waitForAcknowledgement();
 
 // Wipes what the readers still hold. Called when the command ends.

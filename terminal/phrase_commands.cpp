@@ -183,6 +183,7 @@ void warnIfWeak(const Flow& flow, const std::optional<std::string>& warning, Lay
   printFitted(*warning + "\n", colorYellow, width);
   writeRaw("\n");
   if (flow.command == Command::check || !stdinIsTerminal()) return;
+  letKeysSettle();
   printFitted("Enter: show the phrase anyway · Ctrl+C: stop", colorYellow, width);
   writeRaw(" ");
   waitForAcknowledgement();
@@ -249,8 +250,11 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
 // The phrase in batches, then what to keep in mind. A display that ended
 // before its last batch is no success: the user holds part of a phrase.
 int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
-               const std::optional<std::string>& warning) {
+               std::optional<std::string> warning) {
   const DisplayEnd end = displayMnemonicInteractive(phrase);
+  // Said again below the phrase for the person who saw it; a script's
+  // output stays as it was.
+  if (::isatty(STDOUT_FILENO) != 1) warning.reset();
   zeroSecret(activeSecret);
   const LayoutWidth width = layoutWidth();
   writeRaw("\n");
