@@ -246,8 +246,8 @@ Answer waitForAnswer(const BatchView& view, OptionalSize& size) {
   for (int tick = 1;; ++tick) {
     if (const OptionalSize now = screenSize(); now != size) {
       size = now;
+      // The same words, laid out again: keys meant for them still count.
       drawBatch(view, size);
-      letKeysSettle();
       writeRaw("> ");
     }
     // Written directly, so the countdown keeps its colour even when the
