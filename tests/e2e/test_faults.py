@@ -219,10 +219,10 @@ class DisplayFaultTests(unittest.TestCase):
             child.expect_exact("> ")
             child.sendline("")
         out, status, lflag = finish(child)
-        # Batches 5 to 8 were never shown: no success.
+        # Batches 6 to 8 were never shown: no success.
         self.assertEqual(status, 1)
         assertRestored(self, lflag)
-        self.assertIn("words 13-24 were not shown", out)
+        self.assertIn("words 16-24 were not shown", out)
         self.assertIn("Not every word was shown", out)
 
 
