@@ -143,7 +143,9 @@ void warnIfPassphraseArgument(std::string_view given, LayoutWidth width) {
       "⚠️  A passphrase on the command line can be seen by other programs and stays in the "
       "shell "
       "history: leave it out to be asked for it.";
-  if (::isatty(STDERR_FILENO) == 1) text = fitMessage(text, width);
+  if (const auto size = screenSizeOf(STDERR_FILENO)) {
+    text = fitMessage(text, size->columns < kWideColumns ? width : LayoutWidth(size->columns));
+  }
   writeErrorLine(text);
 }
 
@@ -242,8 +244,11 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
     failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
     return std::nullopt;
   }
-  // The verdict on a copy follows on a line of its own.
-  if (flow.command == Command::check && progress.open()) writeRaw("\n");
+  // The verdict on a copy follows on a line of its own; and so does the
+  // display on a terminal, whose reset at its end erases the cursor's line.
+  if (progress.open() && (flow.command == Command::check || screenControlEnabled)) {
+    writeRaw("\n");
+  }
   return std::move(*phrase);
 }
 
@@ -289,7 +294,9 @@ bool outputReachesThePerson(const Flow& flow) {
   std::string text =
       "❌ Standard output is not a terminal: the phrase is shown on a terminal only, so the output "
       "does not hold it. Run the command again without redirecting its output.";
-  if (::isatty(STDERR_FILENO) == 1) text = inColor(text, colorRed);
+  if (const auto size = screenSizeOf(STDERR_FILENO)) {
+    text = fitMessage(inColor(text, colorRed), size->columns);
+  }
   writeErrorLine(text);
   return false;
 }
