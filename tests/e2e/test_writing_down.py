@@ -12,7 +12,7 @@ import time
 import unittest
 
 from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, Terminal, end_of,
-                                known_answers, process_state)
+                                known_answers)
 
 BIP39_ARGS = ["--mode", "bip39", "--words", "12", "derive"]
 PHRASE = next(case["expect"].split() for case in known_answers("derive_bip39")
@@ -304,19 +304,25 @@ class SignalTests(unittest.TestCase):
             self.assertEqual(terminal.close(), 1)
 
     def test_ctrl_z_does_not_stop_the_display(self):
-        terminal = Terminal(BIP39_ARGS, 40, 12, binary=FAST_CLOCK_BINARY,
+        # Under a shell with job control, as at a prompt: the program runs in
+        # a process group of its own in the terminal's foreground, where the
+        # suspend key would stop it (a pseudo-terminal's session leader would
+        # not be stopped at all).
+        terminal = Terminal(["--norc", "--noprofile", "-c", 'set -m; "$0" "$@"; echo "status $?"',
+                             FAST_CLOCK_BINARY, *BIP39_ARGS], 40, 12, binary="/bin/bash",
                             env={"ZERAN_TEST_TICK_MS": "200"})
         try:
             terminal.answer_secret()
             terminal.wait_for_text("Auto-exit in 18")
             terminal.child.send("\x1a")
             # Still counting down: not stopped with the phrase on the screen.
-            terminal.wait_for_text("Auto-exit in 15")
-            self.assertNotEqual(process_state(terminal.child.pid), "T")
+            terminal.wait_for_text("Auto-exit in 14")
             end_of(terminal)  # the idle time-out still ends it
+            self.assertIn("status 1", terminal.text())
+            self.assertNotIn("Stopped", terminal.text())
             self.assertEqual(words_on(terminal.screen.everything()), set())
         finally:
-            self.assertEqual(terminal.close(), 1)
+            terminal.close()
 
     def test_a_typed_escape_sequence_is_shown_not_obeyed(self):
         hostile = "\x1b]0;pwned\x07"
