@@ -179,7 +179,11 @@ SecretText batchScreen(const BatchView& view, LayoutWidth width, std::size_t for
   std::string prompt = view.last()
                            ? std::string("⚠️  Final batch - Press ENTER to clear and exit")
                            : formatText("👉 Press ENTER for next %zu words", kBatchSize);
-  if (view.person && view.batch > 0) prompt += " · b ENTER: back";
+  // The way back follows on the prompt's line, or below it on a screen too
+  // narrow for both: never broken inside.
+  if (view.person && view.batch > 0) {
+    prompt = firstThatFits(width, {prompt + " · b ENTER: back", prompt + "\nb ENTER: back"});
+  }
   text.append(fitLines(inColor(prompt, colorYellow), width));
   text.append("\n");
   return text;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/first_fit.hpp"
 #include "console/format.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -186,7 +187,9 @@ void warnIfWeak(const Flow& flow, const std::optional<std::string>& warning, Lay
   writeRaw("\n");
   if (flow.command == Command::check || !stdinIsTerminal()) return;
   letKeysSettle();
-  printFitted("Enter: show the phrase anyway · Ctrl+C: stop", colorYellow, width);
+  printFitted(firstThatFits(messageWidth(width), {"Enter: show the phrase anyway · Ctrl+C: stop",
+                                                  "Enter: show the phrase anyway\nCtrl+C: stop"}),
+              colorYellow, width);
   writeRaw(" ");
   waitForAcknowledgement();
   writeRaw("\n");

@@ -124,7 +124,8 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
                     wait_until_said(terminal, "Ctrl+C: stop")
                     self.assertIn(f"could be guessed in under a second by a well-equipped "
                                   f"attacker ({mode} mode)", said(terminal))
-                    self.assertIn("Enter: show the phrase anyway · Ctrl+C: stop", said(terminal))
+                    self.assertIn("Enter: show the phrase anyway", said(terminal))
+                    self.assertIn("Ctrl+C: stop", said(terminal))
                     self.assertEqual(terminal.screen.wraps, 0, terminal.text())
                     pump_for(terminal, 0.5)
                     self.assertNotIn(b"\x1b[?1049h", terminal.raw)  # still waiting
