@@ -142,8 +142,7 @@ void warnIfPassphraseArgument(std::string_view given, LayoutWidth width) {
   if (given.empty()) return;
   std::string text =
       "⚠️  A passphrase on the command line can be seen by other programs and stays in the "
-      "shell "
-      "history: leave it out to be asked for it.";
+      "shell history: leave it out to be asked for it.";
   if (const auto size = screenSizeOf(STDERR_FILENO)) {
     text = fitMessage(text, size->columns < kWideColumns ? width : LayoutWidth(size->columns));
   }
@@ -297,9 +296,7 @@ bool outputReachesThePerson(const Flow& flow) {
   std::string text =
       "❌ Standard output is not a terminal: the phrase is shown on a terminal only, so the output "
       "does not hold it. Run the command again without redirecting its output.";
-  if (const auto size = screenSizeOf(STDERR_FILENO)) {
-    text = fitMessage(inColor(text, colorRed), size->columns);
-  }
+  if (const auto size = screenSizeOf(STDERR_FILENO)) text = fitMessage(text, size->columns);
   writeErrorLine(text);
   return false;
 }
