@@ -13,16 +13,21 @@ namespace zeran {
 
 bool detectColorForbidden(const char* noColor) { return noColor != nullptr && noColor[0] != '\0'; }
 
+bool detectScreenControl(bool stdoutIsTerminal, const char* term) {
+  return stdoutIsTerminal && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 bool detectColor(bool stdoutIsTerminal, const char* term, const char* noColor) {
-  return stdoutIsTerminal && term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0 &&
-         !detectColorForbidden(noColor);
+  return detectScreenControl(stdoutIsTerminal, term) && !detectColorForbidden(noColor);
 }
 
 // Initialised during static initialisation, before main runs.
 const bool colorForbidden = detectColorForbidden(std::getenv("NO_COLOR"));
 const bool colorEnabled =
     detectColor(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"), std::getenv("NO_COLOR"));
-const bool altScreenSupported = colorEnabled;
+const bool screenControlEnabled =
+    detectScreenControl(isatty(STDOUT_FILENO) == 1, std::getenv("TERM"));
+const bool altScreenSupported = screenControlEnabled;
 
 namespace {
 
@@ -82,6 +87,10 @@ void writeString(std::string_view text) {
   } else {
     writeRaw(stripANSI(text));
   }
+}
+
+void writeControl(std::string_view sequence) {
+  if (screenControlEnabled) writeRaw(sequence);
 }
 
 void printColored(std::string_view text, std::string_view color) {

@@ -1,14 +1,22 @@
 #pragma once
 // Colour, palette and the writers every front end prints through. Colour
-// detection runs once, before main: afterwards `colorEnabled` and
-// `altScreenSupported` never change.
+// and screen control detection run once, before main: afterwards
+// `colorEnabled`, `screenControlEnabled` and `altScreenSupported` never
+// change.
 #include <string>
 #include <string_view>
 
 namespace zeran {
 
 extern const bool colorEnabled;
-extern const bool altScreenSupported;  // always equal to colorEnabled
+
+// Standard output is a terminal that understands control sequences (TERM set,
+// not empty and not "dumb"): the alternate screen, clearing, the cursor's
+// visibility and movement. NO_COLOR does not take these away: it asks for no
+// colour, and a phrase left on screen because colour was declined would be a
+// poor trade.
+extern const bool screenControlEnabled;
+extern const bool altScreenSupported;  // always equal to screenControlEnabled
 
 // NO_COLOR is set and not empty: colour is off as for a terminal that cannot
 // show it, and even the texts that carry their own colour lose it.
@@ -43,6 +51,10 @@ int outputError();
 // Writes the text unchanged when colour is on, otherwise stripANSI of it.
 void writeString(std::string_view text);
 
+// Writes a control sequence when the terminal takes them
+// (screenControlEnabled); nothing otherwise.
+void writeControl(std::string_view sequence);
+
 // The text without escape sequences: ESC starts a sequence, an ASCII letter
 // ends it; an unfinished sequence at the end is dropped. Invalid UTF-8 is
 // written as U+FFFD.
@@ -55,6 +67,10 @@ void printColored(std::string_view text, std::string_view color);
 // Colour detection: standard output is a terminal, TERM is set, not empty
 // and not "dumb", and NO_COLOR is unset or empty. Exposed for tests.
 bool detectColor(bool stdoutIsTerminal, const char* term, const char* noColor = nullptr);
+
+// Screen control: standard output is a terminal and TERM is set, not empty
+// and not "dumb". Exposed for tests.
+bool detectScreenControl(bool stdoutIsTerminal, const char* term);
 
 // NO_COLOR's rule alone: set and not empty. Exposed for tests.
 bool detectColorForbidden(const char* noColor);

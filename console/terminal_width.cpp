@@ -10,10 +10,12 @@ LayoutWidth layoutWidthFor(std::size_t columns) {
   return columns;
 }
 
-std::optional<ScreenSize> screenSize() {
+std::optional<ScreenSize> screenSize() { return screenSizeOf(STDOUT_FILENO); }
+
+std::optional<ScreenSize> screenSizeOf(int fd) {
   winsize size{};
-  // Fails with ENOTTY when standard output is not a terminal.
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  // Fails with ENOTTY when the descriptor is not a terminal.
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
   return ScreenSize{size.ws_col != 0 ? size.ws_col : kWideColumns,
                     size.ws_row != 0 ? size.ws_row : kDefaultLines};
 }

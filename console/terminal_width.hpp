@@ -32,6 +32,10 @@ struct ScreenSize {
 // noticed at the next redraw; none when standard output is not a terminal.
 std::optional<ScreenSize> screenSize();
 
+// The size of the terminal on another descriptor (standard error); none
+// when it is no terminal.
+std::optional<ScreenSize> screenSizeOf(int fd);
+
 // The rule for a screen: none when there is no terminal, and none at
 // kWideColumns and above and below kNarrowestColumns.
 LayoutWidth layoutWidthOf(std::optional<ScreenSize> size);

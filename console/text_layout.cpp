@@ -192,11 +192,23 @@ std::string inColor(std::string_view text, std::string_view color) {
   return out;
 }
 
+LayoutWidth messageWidth(LayoutWidth width) {
+  if (width) return width;
+  const std::optional<ScreenSize> size = screenSize();
+  if (size && size->columns >= kWideColumns) return size->columns;
+  return std::nullopt;
+}
+
+std::string fitMessage(std::string_view text, LayoutWidth width) {
+  return fitLines(text, messageWidth(width));
+}
+
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width) {
-  if (!width) {
+  const LayoutWidth wrap = messageWidth(width);
+  if (!wrap) {
     printColored(text, color);
   } else {
-    writeRaw(fitLines(inColor(text, color), width));
+    writeRaw(fitLines(inColor(text, color), wrap));
   }
 }
 

@@ -52,7 +52,19 @@ std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth
 // is on, the bare text otherwise.
 std::string inColor(std::string_view text, std::string_view color);
 
-// printColored of the text, laid out for the width.
+// The width a message is broken at: the layout width, or on a terminal of
+// kWideColumns columns and more that terminal's own width, so that a message
+// longer than a wide terminal is broken between words rather than by the
+// terminal in the middle of one. Lines that fit are never changed, so what a
+// wide terminal gets stays as it was for them; with standard output not a
+// terminal there is no width at all.
+LayoutWidth messageWidth(LayoutWidth width);
+
+// fitLines at messageWidth: every message the program writes for a person
+// goes through here (or printFitted), so that no width breaks a word.
+std::string fitMessage(std::string_view text, LayoutWidth width);
+
+// printColored of the text, broken between words at messageWidth.
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width);
 
 }  // namespace zeran

@@ -56,6 +56,11 @@ struct BatchView {
   std::size_t batch;
   std::size_t batches;
   std::string_view mode;
+  // Batches from the first up to this one were on the screen (the current
+  // one among them once it is answered); after a step back, later ones too.
+  std::size_t shown;
+  // A person is at the keyboard: the prompt offers the way back.
+  bool person;
   bool last() const { return batch + 1 == batches; }
   std::size_t begin() const { return batch * kBatchSize; }
   std::size_t end() const { return std::min(begin() + kBatchSize, words.size()); }
@@ -93,15 +98,15 @@ void appendCell(SecretText& text, std::size_t index, std::string_view cell,
 
 // The grid rows of the words from `begin` up to `end`, the first row starting
 // at `begin`. Words of batches already seen show as green blocks, the
-// current batch's words in clear, words still to come as grey shade.
+// current batch's words in clear, words not yet shown as grey shade.
 void appendGridRows(SecretText& text, const BatchView& view, std::size_t begin, std::size_t end,
                     LayoutWidth width) {
   const std::size_t perRow = cellsPerRow(view.words, width);
   for (std::size_t i = begin; i < end; ++i) {
-    if (i < view.begin()) {
-      appendCell(text, i, kShownCell, colorGreen);
-    } else if (i < view.end()) {
+    if (i >= view.begin() && i < view.end()) {
       appendCell(text, i, view.words[i], colorWhite);
+    } else if (i < view.shown * kBatchSize) {
+      appendCell(text, i, kShownCell, colorGreen);
     } else {
       appendCell(text, i, kHiddenCell, colorGray);
     }
@@ -154,10 +159,16 @@ SecretText batchScreen(const BatchView& view, LayoutWidth width, std::size_t for
   text.append("\n");
   if (keep(kRuleAfterTitle)) text.append(rule);
   if (folded) {
-    if (view.begin() > 0) text.append(foldedWords(0, view.begin(), true, width));
+    // Only words that were on the screen are called shown.
+    const std::size_t shownEnd = std::min(view.shown * kBatchSize, view.words.size());
+    const std::size_t before = std::min(view.begin(), shownEnd);
+    if (before > 0) text.append(foldedWords(0, before, true, width));
+    if (before < view.begin()) text.append(foldedWords(before, view.begin(), false, width));
     appendGridRows(text, view, view.begin(), view.end(), width);
-    if (view.end() < view.words.size()) {
-      text.append(foldedWords(view.end(), view.words.size(), false, width));
+    const std::size_t after = std::max(view.end(), shownEnd);
+    if (view.end() < after) text.append(foldedWords(view.end(), after, true, width));
+    if (after < view.words.size()) {
+      text.append(foldedWords(after, view.words.size(), false, width));
     }
   } else {
     appendGridRows(text, view, 0, view.words.size(), width);
@@ -165,9 +176,14 @@ SecretText batchScreen(const BatchView& view, LayoutWidth width, std::size_t for
   if (keep(kGapAfterWords)) text.append("\n");
   if (keep(kRuleBeforePrompt)) text.append(rule);
   if (keep(kGapBeforePrompt)) text.append("\n");
-  const std::string prompt =
-      view.last() ? std::string("⚠️  Final batch - Press ENTER to clear and exit")
-                  : formatText("👉 Press ENTER for next %zu words", kBatchSize);
+  std::string prompt = view.last()
+                           ? std::string("⚠️  Final batch - Press ENTER to clear and exit")
+                           : formatText("👉 Press ENTER for next %zu words", kBatchSize);
+  // The way back follows on the prompt's line, or below it on a screen too
+  // narrow for both: never broken inside.
+  if (view.person && view.batch > 0) {
+    prompt = firstThatFits(width, {prompt + " · b ENTER: back", prompt + "\nb ENTER: back"});
+  }
   text.append(fitLines(inColor(prompt, colorYellow), width));
   text.append("\n");
   return text;
@@ -192,33 +208,49 @@ void drawBatch(const BatchView& view, OptionalSize size) {
 // narrow screen it gives up its margins and then its words, one step at a
 // time, keeping one space to erase a digit when the number gets shorter.
 std::string countdownLine(bool last, int seconds, LayoutWidth width) {
+  // "1 second", and a space after it where "seconds" stood, so that the
+  // rewritten line leaves no letter of the one before.
+  const char* unit = seconds == 1 ? "second" : "seconds";
   const std::string wide =
-      last ? formatText(
-                 "\r   \033[38;5;226m⏱  Auto-exit in %d seconds... (Enter to exit now)\033[0m   ",
-                 seconds)
-           : formatText("\r   \033[38;5;226m⏱  Auto-exit in %d seconds if idle...\033[0m   ",
-                        seconds);
-  const std::string words = formatText("⏱  Auto-exit in %d seconds", seconds);
+      last ? formatText("\r   \033[38;5;226m⏱  Auto-exit in %d %s... (Enter to exit now)\033[0m   ",
+                        seconds, unit)
+           : formatText("\r   \033[38;5;226m⏱  Auto-exit in %d %s if idle...\033[0m   ", seconds,
+                        unit);
+  const std::string words = formatText("⏱  Auto-exit in %d %s", seconds, unit);
   const auto bare = [](const std::string& text) { return "\r\033[38;5;226m" + text + "\033[0m "; };
   return firstThatFits(width, {wide, bare(words + (last ? "..." : " if idle...")),
                                bare(words + "..."), bare(formatText("⏱  %d", seconds))});
 }
 
+enum class Answer { next, back, timedOut, inputEnded };
+
+bool isBackKey(std::string_view line) {
+  const std::string_view key = trimUnicodeSpace(line);
+  return key == "b" || key == "B" || key == "-";
+}
+
 // Waits for Enter (or the end of input) or for the idle time-out, showing the
-// countdown once a second; true on input. One loop plays the parts of the
-// input reader, the countdown and the one-shot timer: the countdown line is
-// written at each tick, and the timer fires one tick after "1" is shown.
+// countdown once a second. One loop plays the parts of the input reader, the
+// countdown and the one-shot timer: the countdown line is written at each
+// tick, and the timer fires one tick after "1" is shown.
 // The terminal's size is asked at every tick: a resized screen (a phone's
 // keyboard coming up) gets the batch drawn again for its new size.
-bool waitForEnter(const BatchView& view, OptionalSize& size) {
+// With a person at the keyboard, what was typed before the batch was drawn
+// is dropped, and so is what comes within kKeySettle of drawing it: the
+// prompt appears when keys count. "b" (or "-") and Enter goes back one
+// batch, and the end of input (Ctrl+D) ends the display. A script's piped
+// input is read as it comes, its end counting as Enter.
+Answer waitForAnswer(const BatchView& view, OptionalSize& size) {
+  letKeysSettle();
   // Shown by the input side: the cursor and its prompt.
-  if (colorEnabled) writeString("\033[?25h");
+  writeControl("\033[?25h");
   writeRaw("> ");
   const auto start = std::chrono::steady_clock::now();
   int seconds = kIdleSeconds;
   for (int tick = 1;; ++tick) {
     if (const OptionalSize now = screenSize(); now != size) {
       size = now;
+      // The same words, laid out again: keys meant for them still count.
       drawBatch(view, size);
       writeRaw("> ");
     }
@@ -226,11 +258,13 @@ bool waitForEnter(const BatchView& view, OptionalSize& size) {
     // terminal gets none, unless the user asked for no colour at all.
     const std::string line = countdownLine(view.last(), seconds, layoutWidthOf(size));
     writeRaw(colorForbidden ? stripANSI(line) : line);
-    if (waitForInputLine(start + tick * displayTick)) {
-      discardInputLine();
-      return true;
+    if (waitForKeyLine(start + tick * displayTick)) {
+      const std::optional<SecretText> key = takeKeyLine();
+      if (!view.person) return Answer::next;  // a line or the end of input
+      if (!key) return Answer::inputEnded;
+      return isBackKey(key->view()) ? Answer::back : Answer::next;
     }
-    if (--seconds <= 0) return false;
+    if (--seconds <= 0) return Answer::timedOut;
   }
 }
 
@@ -241,55 +275,73 @@ void clearPromptLine(LayoutWidth width) {
   writeRaw(line);
 }
 
-// After an idle time-out, on the restored screen: the words that were never
+// After an early end, on the restored screen: the words that were never
 // shown, so that nobody takes the part they saw for the whole phrase.
-void reportWordsNotShown(const BatchView& view, LayoutWidth width) {
-  const std::size_t first = view.end() + 1;
+void reportWordsNotShown(const BatchView& view, Answer answer, LayoutWidth width) {
+  const std::size_t first = view.shown * kBatchSize + 1;
   const std::size_t count = view.words.size();
   const std::string words = first == count ? formatText("word %zu was", first)
                                            : formatText("words %zu-%zu were", first, count);
   // Two lines, each within 80 columns, so that a wide terminal need not
   // break a word either.
-  printFitted(formatText("⏱  The display timed out after batch %zu of %zu: %s not shown.\n"
-                         "   Run the command again to see them.\n",
-                         view.batch + 1, view.batches, words.c_str()),
+  const std::string what =
+      answer == Answer::timedOut
+          ? formatText("⏱  The display timed out after batch %zu of %zu", view.shown, view.batches)
+          : formatText("⏱  The input ended after batch %zu of %zu", view.shown, view.batches);
+  printFitted(what + ": " + words + " not shown.\n   Run the command again to see them.\n",
               colorYellow, width);
 }
 
 }  // namespace
 
-void displayMnemonicInteractive(std::string_view phrase) {
+DisplayEnd displayMnemonicInteractive(std::string_view phrase) {
   const WordViews words = splitWords(phrase);
   const std::size_t batches = (words.size() + kBatchSize - 1) / kBatchSize;
   const std::string mode = toUpperUnicode(currentMode);
-  // Keys typed while a batch waits would land on the countdown's row.
-  const QuietInput quiet;
+  const bool person = keyboardIsTerminal();
+  // Keys typed while a batch waits would land on the countdown's row; the
+  // suspend key would stop the process with the phrase on the screen.
+  const QuietInput quiet(/*noSuspend=*/true);
 
   altScreenActive = true;
-  if (altScreenSupported) writeString("\033[?1049h");
+  if (altScreenSupported) writeControl("\033[?1049h");
   clearScreen();
-  if (colorEnabled) writeString("\033[?25l");
+  writeControl("\033[?25l");
 
-  for (std::size_t batch = 0; batch < batches; ++batch) {
-    const BatchView view{words, batch, batches, mode};
+  std::size_t shown = 0;
+  for (std::size_t batch = 0; batch < batches;) {
+    BatchView view{words, batch, batches, mode, std::max(shown, batch), person};
     OptionalSize size = screenSize();
     drawBatch(view, size);
-    const bool entered = waitForEnter(view, size);
+    const Answer answer = waitForAnswer(view, size);
     clearPromptLine(layoutWidthOf(size));
-    if (!entered) {
-      writeRaw("\n⏱  Auto-exit for security\n");
-      if (!view.last()) {
+    if (answer == Answer::back) {
+      if (batch > 0) --batch;
+      shown = std::max(shown, view.batch + 1);
+      writeControl("\033[?25l");  // the input side showed it
+      continue;
+    }
+    shown = std::max(shown, batch + 1);
+    if (answer == Answer::timedOut || answer == Answer::inputEnded) {
+      if (answer == Answer::timedOut) writeRaw("\n⏱  Auto-exit for security\n");
+      if (shown < batches) {
         cleanupScreen();
         altScreenActive = false;
-        reportWordsNotShown(view, layoutWidth());
-        return;
+        view.shown = shown;
+        reportWordsNotShown(view, answer, layoutWidth());
+        return {false, shown, batches};
       }
+      writeControl("\033[?25l");
+      break;
     }
-    if (colorEnabled) writeString("\033[?25l");  // the input side showed it
+    writeControl("\033[?25l");  // the input side showed it
+    if (view.last()) break;
+    ++batch;
   }
 
   cleanupScreen();
   altScreenActive = false;
+  return {true, batches, batches};
 }
 
 }  // namespace zeran

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -16,8 +17,10 @@ namespace zeran {
 
 namespace {
 
-class StdinReader {
+class LineReader {
  public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
   // Appends the next line (without its "\n") to `out`. False when the input
   // ended before any byte of the line.
   bool readLine(SecretText& out) {
@@ -51,7 +54,7 @@ class StdinReader {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      pollfd fd{STDIN_FILENO, POLLIN, 0};
+      pollfd fd{fd_, POLLIN, 0};
       int ready = ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) continue;  // rounding: re-check the deadline
@@ -66,6 +69,27 @@ class StdinReader {
     if (!lock) return;
     wipeMemory(buffer_.data(), buffer_.size());
     begin_ = end_ = 0;
+  }
+
+  // Drops what is buffered and a pending end of input: keys pressed before
+  // the moment that asks for them.
+  void drop() {
+    std::lock_guard lock(mutex_);
+    wipeMemory(buffer_.data(), buffer_.size());
+    begin_ = end_ = 0;
+    pendingEnd_ = false;
+  }
+
+  // For the interrupt handler, which cannot wait for a lock that a blocked
+  // read holds: every byte of the buffer overwritten in place. The buffer is
+  // never freed or moved, so this cannot write anywhere else; each byte is
+  // stored atomically, so a reader sees it either as it was or as zero, and
+  // the process ends right after.
+  void wipeNow() noexcept {
+    char* bytes = buffer_.data();
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+      __atomic_store_n(&bytes[i], '\0', __ATOMIC_RELAXED);
+    }
   }
 
  private:
@@ -93,7 +117,7 @@ class StdinReader {
       // Blocking under the lock is the design: one reader at a time, and the
       // wipe only tries the lock (see wipe()).
       // NOLINTNEXTLINE(clang-analyzer-unix.BlockInCriticalSection)
-      ssize_t n = ::read(STDIN_FILENO, buffer_.data() + end_, buffer_.size() - end_);
+      ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       end_ += static_cast<std::size_t>(n);
@@ -101,6 +125,7 @@ class StdinReader {
     }
   }
 
+  int fd_;
   std::mutex mutex_;
   SecretBuffer<char> buffer_ = SecretBuffer<char>(4096);
   std::size_t begin_ = 0;
@@ -112,8 +137,17 @@ class StdinReader {
 
 // Never destroyed: a display that timed out may leave a read blocked in it
 // while the process ends.
-StdinReader& stdinReader() {
-  static auto* reader = new StdinReader;
+LineReader& stdinReader() {
+  static auto* reader = new LineReader(STDIN_FILENO);
+  return *reader;
+}
+
+// The display's keys: standard input's reader when the keyboard is standard
+// input (so that piped lines keep their order), the controlling terminal's
+// own otherwise.
+LineReader& keyboardReader() {
+  if (keyboardFd() == STDIN_FILENO) return stdinReader();
+  static auto* reader = new LineReader(keyboardFd());
   return *reader;
 }
 
@@ -161,15 +195,49 @@ SecretText readPassword() {
   return answer;
 }
 
-bool waitForInputLine(std::chrono::steady_clock::time_point deadline) {
-  return stdinReader().waitForLine(deadline);
+bool waitForKeyLine(std::chrono::steady_clock::time_point deadline) {
+  return keyboardReader().waitForLine(deadline);
 }
 
-void discardInputLine() {
-  SecretText dropped;
-  stdinReader().readLine(dropped);
+std::optional<SecretText> takeKeyLine() {
+  SecretText line;
+  if (!keyboardReader().readLine(line)) return std::nullopt;
+  return line;
 }
 
-void wipeBufferedInput() { stdinReader().wipe(); }
+void dropTypedKeys() {
+  if (!keyboardIsTerminal()) return;
+  discardTypedKeys();
+  keyboardReader().drop();
+}
+
+void letKeysSettle() {
+  if (!keyboardIsTerminal()) return;
+  const auto settled = std::chrono::steady_clock::now() + kKeySettle;
+  dropTypedKeys();
+  while (std::chrono::steady_clock::now() < settled) {
+    if (!waitForKeyLine(settled)) break;
+    // A line, or the end of input (Ctrl+D), typed too soon: dropped. A
+    // terminal that hung up reports its end at once: sleep out the rest.
+    if (!takeKeyLine()) std::this_thread::sleep_until(settled);
+  }
+  dropTypedKeys();
+}
+
+void waitForAcknowledgement() {
+  while (!waitForKeyLine(std::chrono::steady_clock::now() + std::chrono::minutes(10))) {
+  }
+  (void)takeKeyLine();
+}
+
+void wipeBufferedInput() {
+  stdinReader().wipe();
+  keyboardReader().wipe();
+}
+
+void wipeBufferedInputNow() noexcept {
+  stdinReader().wipeNow();
+  if (keyboardFd() != STDIN_FILENO) keyboardReader().wipeNow();
+}
 
 }  // namespace zeran

@@ -6,6 +6,7 @@
 // in line mode nothing changes, since one read returns one line. Buffered
 // bytes are wiped as soon as they are handed out.
 #include <chrono>
+#include <optional>
 
 #include "engine/secret.hpp"
 
@@ -27,14 +28,39 @@ SecretText readLine(std::size_t& echoedColumns);
 // failed read gives the empty text.
 SecretText readPassword();
 
-// For the display: true once a whole line (or the end of input) is ready to
-// be taken without blocking; false when the deadline passes first.
-bool waitForInputLine(std::chrono::steady_clock::time_point deadline);
+// For the display, from the keyboard (terminal_state.hpp): true once a whole
+// line (or the end of input) is ready to be taken without blocking; false
+// when the deadline passes first.
+bool waitForKeyLine(std::chrono::steady_clock::time_point deadline);
 
-// Takes the next line and drops it (wiped).
-void discardInputLine();
+// The keyboard's next line, without its "\n"; none at the end of input.
+std::optional<SecretText> takeKeyLine();
 
-// Wipes what the reader still holds. Called when the command ends.
+// Drops every key typed on the keyboard and not yet taken, buffered here or
+// still in the terminal; nothing when the keyboard is no terminal (a
+// script's piped lines are all meant to be read).
+void dropTypedKeys();
+
+// What is on the screen stays there at least this long before a key counts:
+// keys that arrive sooner (a double tap, a bouncing key, Enter pressed twice)
+// are dropped, so that nothing flashes by unread.
+inline constexpr std::chrono::milliseconds kKeySettle{500};
+
+// With a person at the keyboard: waits kKeySettle, dropping the keys typed
+// before the call and during it. Called once something is drawn and before
+// its prompt appears, so that the prompt shows when keys count again.
+// Returns at once when the keyboard is no terminal.
+void letKeysSettle();
+
+// Waits for Enter on the keyboard, with no time limit; the end of input ends
+// the wait too.
+void waitForAcknowledgement();
+
+// Wipes what the readers still hold. Called when the command ends.
 void wipeBufferedInput();
+
+// The interrupt handler's wipe: every buffered byte overwritten at once,
+// without waiting for a read that may be blocked.
+void wipeBufferedInputNow() noexcept;
 
 }  // namespace zeran

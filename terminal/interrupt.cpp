@@ -8,6 +8,7 @@
 
 #include "console/output.hpp"
 #include "platform/signal_set.hpp"
+#include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
 #include "terminal/terminal_state.hpp"
@@ -17,7 +18,9 @@ namespace zeran {
 void setupSignalHandler() {
   // Blocked everywhere, the signals queue up for sigwait instead of running
   // a handler in whatever thread they hit: the exit runs as ordinary code.
-  const sigset_t set = signalSet({SIGINT, SIGTERM});
+  // SIGQUIT (Ctrl+\) would otherwise end the process on the spot, with the
+  // phrase on the screen and nothing wiped: it gets the same orderly exit.
+  const sigset_t set = signalSet({SIGINT, SIGTERM, SIGQUIT});
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   // An ignored signal is dropped before sigwait could see it; a parent that
   // left SIGINT ignored must not take Ctrl+C (and the terminal reset) away.
@@ -26,6 +29,7 @@ void setupSignalHandler() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGQUIT, &action, nullptr);
   std::thread([set] {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
@@ -35,7 +39,7 @@ void setupSignalHandler() {
 }
 
 void handleInterrupt() {
-  writeRaw(colorEnabled ? "\r\033[K" : "\r");
+  writeRaw(screenControlEnabled ? "\r\033[K" : "\r");
   if (colorEnabled) {
     std::string line(colorRed);
     line.append("^C").append(colorReset).append("\n");
@@ -43,9 +47,15 @@ void handleInterrupt() {
   } else {
     writeRaw("^C\n");
   }
+  // Every secret the command holds, so that "memory zeroed" is true: the
+  // master secret, the passphrase, a written copy, the phrase, and typed or
+  // piped bytes still waiting in a buffer.
   zeroSecret(activeSecret);
+  wipeLiveSecrets();
+  wipeBufferedInputNow();
   freezeTerminalAttributes();
-  if (altScreenSupported && altScreenActive.load()) writeString("\033[?1049l");
+  const bool phraseOnScreen = altScreenActive.load();
+  if (altScreenSupported && phraseOnScreen) writeControl("\033[?1049l");
   resetTerminal();
   writeRaw("\r\n");
   if (colorEnabled) {
@@ -57,6 +67,7 @@ void handleInterrupt() {
   } else {
     writeRaw("\n⚠️  Interrupted - memory zeroed\n⚠️  Terminal restored\n");
   }
+  if (phraseOnScreen) warnIfPhraseInScrollback();
   // _exit rather than exit: the main flow is still running, and static
   // destructors must not pull the word list or the reader away under it.
   _exit(1);

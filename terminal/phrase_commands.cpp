@@ -1,7 +1,10 @@
 #include "terminal/phrase_commands.hpp"
 
+#include <unistd.h>
+
 #include <string>
 
+#include "console/first_fit.hpp"
 #include "console/format.hpp"
 #include "console/output.hpp"
 #include "console/text_layout.hpp"
@@ -15,6 +18,7 @@
 #include "terminal/input.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/session.hpp"
+#include "terminal/terminal_state.hpp"
 #include "terminal/verify_command.hpp"
 
 namespace zeran {
@@ -130,8 +134,24 @@ bool readMasterSecret(const Flow& flow) {
   return true;
 }
 
+// A passphrase in the arguments stays in the shell's history and can be read
+// by any program on the machine while this one runs (the process list shows
+// it); a typed one is never echoed and never stored. Said after the banner,
+// which would otherwise push it off a phone's screen at once.
+void warnIfPassphraseArgument(std::string_view given, LayoutWidth width) {
+  if (given.empty()) return;
+  std::string text =
+      "⚠️  A passphrase on the command line can be seen by other programs and stays in the "
+      "shell history: leave it out to be asked for it.";
+  if (const auto size = screenSizeOf(STDERR_FILENO)) {
+    text = fitMessage(text, size->columns < kWideColumns ? width : LayoutWidth(size->columns));
+  }
+  writeErrorLine(text);
+}
+
 // The passphrase given on the command line, or else the one typed (Enter
-// for none).
+// for none). At a terminal, the prompt's place says where the given one came
+// from, so that nobody wonders why no passphrase was asked for.
 SecretText readPassphrase(std::string_view given) {
   SecretText passphrase(given);
   if (passphrase.empty()) {
@@ -140,18 +160,38 @@ SecretText readPassphrase(std::string_view given) {
     writeRaw("\n");
     printColored("   Passphrase: ", colorPurple);
     passphrase = readPassword();
+  } else if (::isatty(STDOUT_FILENO) == 1) {
+    writeRaw("\n");
+    printFitted("🔑 Passphrase: taken from the command line", colorYellow, layoutWidth());
+    writeRaw("\n");
   }
   writeRaw("\n");
   return passphrase;
 }
 
+// The strength warning's text, with its sign; none for a strong secret.
+std::optional<std::string> strengthWarning(const Flow& flow, std::string_view passphrase) {
+  auto warning = secretStrengthWarning(activeSecret.view(), passphrase, flow.mode);
+  if (!warning) return std::nullopt;
+  return "⚠️  " + *warning;
+}
+
 // A weak secret is named, never refused: phrases derived from it before
-// must stay derivable.
-void warnIfWeak(const Flow& flow, std::string_view passphrase, LayoutWidth width) {
-  if (auto warning = secretStrengthWarning(activeSecret.view(), passphrase, flow.mode)) {
-    printFitted("⚠️  " + *warning + "\n", colorYellow, width);
-    writeRaw("\n");
-  }
+// must stay derivable. Before a phrase is shown, a person at the keyboard
+// reads the warning before the first word (which would cover it at once):
+// the flow waits for Enter. A script is not held up.
+void warnIfWeak(const Flow& flow, const std::optional<std::string>& warning, LayoutWidth width) {
+  if (!warning) return;
+  printFitted(*warning + "\n", colorYellow, width);
+  writeRaw("\n");
+  if (flow.command == Command::check || !stdinIsTerminal()) return;
+  letKeysSettle();
+  printFitted(firstThatFits(messageWidth(width), {"Enter: show the phrase anyway · Ctrl+C: stop",
+                                                  "Enter: show the phrase anyway\nCtrl+C: stop"}),
+              colorYellow, width);
+  writeRaw(" ");
+  waitForAcknowledgement();
+  writeRaw("\n");
 }
 
 // The written copy that check compares with the phrase, typed unseen.
@@ -194,7 +234,7 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
                                               std::string_view passphrase) {
   const LayoutWidth width = layoutWidth();
   const ProgressLine progress = progressLine(flow);
-  writeRaw(fitLines(progress.text, width));
+  writeRaw(fitMessage(progress.text, width));
   Result<SecretText> phrase =
       flow.mode == kModeZeran
           ? deriveZERANMnemonic(activeSecret.view(), passphrase, wordCount, flow.stretch)
@@ -206,19 +246,36 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
     failLine("❌ Failed to derive mnemonic: " + phrase.error().message());
     return std::nullopt;
   }
-  // The verdict on a copy follows on a line of its own.
-  if (flow.command == Command::check && progress.open()) writeRaw("\n");
+  // The verdict on a copy follows on a line of its own; and so does the
+  // display on a terminal, whose reset at its end erases the cursor's line.
+  if (progress.open() && (flow.command == Command::check || screenControlEnabled)) {
+    writeRaw("\n");
+  }
   return std::move(*phrase);
 }
 
-// The phrase in batches, then what to keep in mind.
-void showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase) {
-  displayMnemonicInteractive(phrase);
+// The phrase in batches, then what to keep in mind. A display that ended
+// before its last batch is no success: the user holds part of a phrase.
+int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
+               std::optional<std::string> warning) {
+  const DisplayEnd end = displayMnemonicInteractive(phrase);
+  // Said again below the phrase for the person who saw it; a script's
+  // output stays as it was.
+  if (::isatty(STDOUT_FILENO) != 1) warning.reset();
   zeroSecret(activeSecret);
   const LayoutWidth width = layoutWidth();
   writeRaw("\n");
+  if (!end.complete) {
+    printFitted(
+        "⚠️  Not every word was shown: what you wrote down is not the whole phrase. "
+        "Memory zeroed.\n",
+        colorYellow, width);
+    if (warning) printFitted(*warning + "\n", colorYellow, width);
+    return 1;
+  }
   printFitted("✅ Done. Memory zeroed.\n", colorGreen, width);
-  if (flow.command != Command::generate) return;
+  if (warning) printFitted(*warning + "\n", colorYellow, width);
+  if (flow.command != Command::generate) return 0;
   printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan, width);
   if (usedPassphrase) {
     printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed, width);
@@ -226,22 +283,45 @@ void showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase) 
   printFitted(
       "📝 Once it is written down, run zeran check with the same options to test your copy.\n",
       colorCyan, width);
+  return 0;
+}
+
+// A phrase shown with standard output going elsewhere would reach a file or
+// a pipe while the person at the keyboard types blind: refused before any
+// prompt, on standard error, which the person sees.
+bool outputReachesThePerson(const Flow& flow) {
+  if (flow.command == Command::check || ::isatty(STDOUT_FILENO) == 1 || !stdinIsTerminal()) {
+    return true;
+  }
+  std::string text =
+      "❌ Standard output is not a terminal: the phrase is shown on a terminal only, so the output "
+      "does not hold it. Run the command again without redirecting its output.";
+  if (const auto size = screenSizeOf(STDERR_FILENO)) text = fitMessage(text, size->columns);
+  writeErrorLine(text);
+  return false;
 }
 
 int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view givenPassphrase) {
+  if (!outputReachesThePerson(flow)) return 1;
   const LayoutWidth width = layoutWidth();
   showHeading(flow, width);
+  warnIfPassphraseArgument(givenPassphrase, width);
   const std::optional<std::int32_t> wordCount = chooseWordCount(flow, givenWordCount, width);
   if (!wordCount) return 1;
   SecretWipe wipeOnReturn;
   if (!readMasterSecret(flow)) return 1;
   SecretText passphrase = readPassphrase(givenPassphrase);
+  const LiveSecret livePassphrase(passphrase);
   const LayoutWidth afterPassphrase = layoutWidth();
-  warnIfWeak(flow, passphrase.view(), afterPassphrase);
+  const std::optional<std::string> warning = strengthWarning(flow, passphrase.view());
+  warnIfWeak(flow, warning, afterPassphrase);
   // The copy is read before the derivation, so that the user waits once.
-  const SecretText copy =
+  SecretText copy =
       flow.command == Command::check ? readWrittenCopy(afterPassphrase) : SecretText();
+  const LiveSecret liveCopy(copy);
   std::optional<SecretText> phrase = deriveUnderProgress(flow, *wordCount, passphrase.view());
+  std::optional<LiveSecret> livePhrase;
+  if (phrase) livePhrase.emplace(*phrase);
   // Only whether there was one matters from here on: the passphrase is not
   // kept in memory while the phrase is on screen.
   const bool usedPassphrase = !passphrase.empty();
@@ -250,8 +330,7 @@ int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view give
   if (flow.command == Command::check) {
     return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode), layoutWidth());
   }
-  showPhrase(flow, phrase->view(), usedPassphrase);
-  return 0;
+  return showPhrase(flow, phrase->view(), usedPassphrase, warning);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "terminal/screen.hpp"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "console/first_fit.hpp"
@@ -63,32 +65,43 @@ void printBanner(LayoutWidth width) {
 }
 
 void clearScreen() {
-  if (colorEnabled) {
-    writeString("\033[2J\033[H");
+  if (screenControlEnabled) {
+    writeControl("\033[2J\033[H");
   } else {
     writeRaw(std::string(50, '\n'));
   }
 }
 
+bool phraseStaysInScrollback() { return !altScreenSupported && ::isatty(STDOUT_FILENO) == 1; }
+
+void warnIfPhraseInScrollback() {
+  if (!phraseStaysInScrollback()) return;
+  printFitted(
+      "⚠️  This terminal takes no screen control (TERM is unset or dumb): the phrase is still "
+      "in its scrollback. Close the window to clear it, or run: TERM=xterm clear\n",
+      colorYellow, layoutWidth());
+}
+
 void cleanupScreen() {
   if (altScreenSupported) {
-    writeString("\033[?1049l");
-    writeString("\033[?25h");
+    writeControl("\033[?1049l");
+    writeControl("\033[?25h");
   } else {
     clearScreen();
   }
   resetTerminal();
-  printColored("✅ Screen cleared - memory zeroed\n", colorGreen);
+  // Empty lines push the words up, not out: only a terminal's alternate
+  // screen takes them away. A pipe or a file gets the line it always got.
+  if (phraseStaysInScrollback()) {
+    warnIfPhraseInScrollback();
+  } else {
+    printColored("✅ Screen cleared - memory zeroed\n", colorGreen);
+  }
 }
 
 void resetTerminal() {
-  if (colorEnabled) {
-    writeString("\033[0m");
-    writeString("\033[?25h");
-    writeString("\033[?7h");
-    writeString("\r");
-    writeString("\033[K");
-  }
+  if (colorEnabled) writeRaw("\033[0m");
+  if (screenControlEnabled) writeRaw("\033[?25h\033[?7h\r\033[K");
   restoreTerminalState();
 }
 

@@ -13,8 +13,14 @@ void printBanner(LayoutWidth width);
 void clearScreen();
 
 // Leaves the alternate screen and shows the cursor (or clears the screen when
-// there is no alternate screen), resets the terminal, and says so.
+// there is no alternate screen), resets the terminal, and says so: that the
+// screen is cleared, or, on a terminal without screen control, that the
+// phrase is still in its scrollback and how to clear it.
 void cleanupScreen();
+
+// The scrollback warning alone, when standard output is a terminal that
+// takes no screen control; nothing otherwise.
+void warnIfPhraseInScrollback();
 
 // Attributes off, cursor shown, line wrap on, the current line erased (when
 // colour is on), then the saved terminal attributes applied.

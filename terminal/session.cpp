@@ -1,5 +1,6 @@
 #include "terminal/session.hpp"
 
+#include <array>
 #include <mutex>
 
 namespace zeran {
@@ -46,5 +47,56 @@ void ActiveSecret::wipe() noexcept {
 }
 
 void zeroSecret(ActiveSecret& secret) noexcept { secret.wipe(); }
+
+namespace {
+
+// A command holds a handful of secrets at once; a full table leaves a text
+// unregistered rather than failing the command (it is still wiped when it
+// goes out of scope).
+std::array<SecretText*, 8> liveSecrets{};
+
+std::mutex& liveSecretsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void overwrite(SecretText& text) noexcept {
+  char* bytes = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    __atomic_store_n(&bytes[i], '\0', __ATOMIC_RELAXED);
+  }
+}
+
+}  // namespace
+
+LiveSecret::LiveSecret(SecretText& text) noexcept : text_(nullptr) {
+  std::lock_guard lock(liveSecretsMutex());
+  for (SecretText*& slot : liveSecrets) {
+    if (slot == nullptr) {
+      slot = &text;
+      text_ = &text;
+      return;
+    }
+  }
+}
+
+LiveSecret::~LiveSecret() {
+  if (text_ == nullptr) return;
+  // Blocks for good once the interrupt handler holds the lock: the process
+  // ends under it before the text could be freed.
+  std::lock_guard lock(liveSecretsMutex());
+  for (SecretText*& slot : liveSecrets) {
+    if (slot == text_) slot = nullptr;
+  }
+}
+
+void wipeLiveSecrets() noexcept {
+  // Taken and never given back: no registered text is freed while, or after,
+  // it is overwritten here.
+  liveSecretsMutex().lock();
+  for (SecretText* text : liveSecrets) {
+    if (text != nullptr) overwrite(*text);
+  }
+}
 
 }  // namespace zeran

@@ -38,4 +38,25 @@ extern ActiveSecret activeSecret;
 // to an empty secret.
 void zeroSecret(ActiveSecret& secret) noexcept;
 
+// The other secrets a command holds (the passphrase, a written copy, the
+// derived phrase) are known to the interrupt handler for as long as this
+// object lives, so that an interrupt wipes them as well as the master
+// secret. The text must not grow while it is registered (a growing buffer
+// moves); wiping it, truncating it or reading it is fine. Declare the
+// registration after the text, so that it ends first.
+class LiveSecret {
+ public:
+  explicit LiveSecret(SecretText& text) noexcept;
+  ~LiveSecret();
+  LiveSecret(const LiveSecret&) = delete;
+  LiveSecret& operator=(const LiveSecret&) = delete;
+
+ private:
+  SecretText* text_;
+};
+
+// The interrupt handler's wipe of every registered secret, in place. From
+// then on no registration ends: the process is about to end.
+void wipeLiveSecrets() noexcept;
+
 }  // namespace zeran

@@ -28,8 +28,8 @@ void eraseEchoedPhrase(std::size_t echoedColumns, std::optional<ScreenSize> size
   const std::size_t rows =
       rowsOfLine(textColumns(kPrompt) + echoedColumns, size ? size->columns : kWideColumns);
   writeRaw("\033[" + std::to_string(rows) + "A\r\033[J");
-  printColored(kPrompt, colorBlue);
-  printColored("(erased from the screen)", colorGray);
+  writeRaw(fitMessage(inColor(kPrompt, colorBlue) + inColor("(erased from the screen)", colorGray),
+                      layoutWidthOf(size)));
   writeRaw("\n");
 }
 
@@ -60,7 +60,7 @@ int verifyMnemonic() {
 int printVerdict(const MnemonicCheck& verdict, LayoutWidth width) {
   for (const OutputPiece& piece : verdict.output) {
     if (piece.color.empty()) {
-      writeRaw(fitLines(piece.text.view(), width));
+      writeRaw(fitMessage(piece.text.view(), width));
     } else {
       printFitted(piece.text.view(), piece.color, width);
     }

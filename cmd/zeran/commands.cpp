@@ -30,17 +30,6 @@ bool selfTestPassed() {
   return false;
 }
 
-// A passphrase in the arguments stays in the shell's history and can be read
-// by any program on the machine while this one runs (the process list shows
-// it); a typed one is never echoed and never stored.
-void warnIfPassphraseArgument(std::string_view passphrase) {
-  if (passphrase.empty()) return;
-  writeErrorLine(
-      "⚠️  A passphrase on the command line can be seen by other programs and stays in the "
-      "shell "
-      "history: leave it out to be asked for it.");
-}
-
 }  // namespace
 
 int runGenerate(const Invocation& invocation) {
@@ -48,7 +37,6 @@ int runGenerate(const Invocation& invocation) {
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
-  warnIfPassphraseArgument(passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return generateZERANMnemonicWithMode(currentMode, invocation.wordCount, passphrase,
@@ -59,7 +47,6 @@ int runGenerate(const Invocation& invocation) {
 
 int runDerive(const Invocation& invocation) {
   if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
-  warnIfPassphraseArgument(invocation.passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
@@ -72,7 +59,6 @@ int runDerive(const Invocation& invocation) {
 // ignored as there.
 int runCheck(const Invocation& invocation) {
   if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
-  warnIfPassphraseArgument(invocation.passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
                                       invocation.stretch);

@@ -9,6 +9,7 @@
 #include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/usage.hpp"
 #include "console/output.hpp"
+#include "console/quote.hpp"
 #include "engine/settings.hpp"
 #include "engine/version.hpp"
 #include "engine/wordlist.hpp"
@@ -99,7 +100,7 @@ int runTerminalCommand(const Options& options) {
   }
   const Command* command = findCommand(options.positional[0]);
   if (command == nullptr) {
-    const std::string reason = "❌ Unknown command: " + std::string(options.positional[0]);
+    const std::string reason = "❌ Unknown command: " + shownSafely(options.positional[0]);
     writeRaw(reason + "\n");
     printUsage();
     repeatBelowUsage(reason);
@@ -132,7 +133,7 @@ int dispatch(std::span<const std::string_view> args) {
 
   WebDecision web = decideWeb(options, args);
   if (web.invalidWebMode) {
-    writeRaw("❌ Invalid web mode: " + std::string(options.webMode) + "\n");
+    writeRaw("❌ Invalid web mode: " + shownSafely(options.webMode) + "\n");
     return 1;
   }
   if (web.serve) {

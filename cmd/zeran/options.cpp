@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/hex.hpp"
+#include "console/quote.hpp"
 #include "engine/unicode.hpp"
 
 namespace zeran {
@@ -116,28 +116,6 @@ Digits splitBasePrefix(std::string_view s) {
   return {8, s.substr(1)};
 }
 
-// The escape letter of a control character that has one ("\n"), else 0.
-char escapeLetter(char32_t cp) {
-  switch (cp) {
-    case U'\a':
-      return 'a';
-    case U'\b':
-      return 'b';
-    case U'\f':
-      return 'f';
-    case U'\n':
-      return 'n';
-    case U'\r':
-      return 'r';
-    case U'\t':
-      return 't';
-    case U'\v':
-      return 'v';
-    default:
-      return 0;
-  }
-}
-
 // "--name=value" or "-name": the name and the value when one is attached.
 struct Flag {
   std::string_view name;
@@ -238,43 +216,6 @@ Result<bool> parseBool(std::string_view text) {
     if (text == word) return false;
   }
   return fail(std::string(kParseError));
-}
-
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
-  for (const CodePoint point : CodePoints(text)) {
-    const char32_t cp = point.value;
-    if (cp == U'\uFFFD' && point.length == 1) {
-      out += "\\x";
-      appendHexByte(out, static_cast<std::uint8_t>(text[point.offset]));
-      continue;
-    }
-    if (cp == U'"' || cp == U'\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
-      continue;
-    }
-    if (isPrintable(cp)) {
-      appendUtf8(out, cp);
-      continue;
-    }
-    if (const char letter = escapeLetter(cp)) {
-      out += '\\';
-      out += letter;
-      continue;
-    }
-    char buf[16];
-    if (cp < U' ' || cp == U'\x7f') {
-      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
-    } else if (cp < 0x10000) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-    } else {
-      std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
-    }
-    out += buf;
-  }
-  out += '"';
-  return out;
 }
 
 Result<Options> parseOptions(std::span<const std::string_view> args) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/quote.hpp"  // quoteText, for the messages that quote a value
 #include "engine/error.hpp"
 
 namespace zeran {
@@ -53,10 +54,5 @@ Result<std::int32_t> parseInt32(std::string_view text);
 
 // One of 1 t T true TRUE True 0 f F false FALSE False; else "parse error".
 Result<bool> parseBool(std::string_view text);
-
-// The text in double quotes: printable characters (Unicode included) as they
-// are; quotes, backslashes, control and non-printable characters escaped
-// (\t, \n, \x1b, \u00a0, \U0001f600 style); invalid UTF-8 bytes as \xNN.
-std::string quoteText(std::string_view text);
 
 }  // namespace zeran

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/output.hpp"
+#include "console/quote.hpp"
 #include "engine/bip39_scheme.hpp"
 #include "engine/modes.hpp"
 #include "engine/unicode.hpp"
@@ -53,6 +54,18 @@ void addNoChecksumNote(MnemonicCheck& check) {
           "To compare a written copy with your secret, run zeran check.\n");
 }
 
+// A rejected word as it was typed, written back shown and never obeyed: an
+// escape sequence in it appears quoted, as the option parser quotes values.
+void appendTyped(SecretText& out, std::string_view word) {
+  if (!needsQuoting(word)) {
+    out.append(word);
+    return;
+  }
+  std::string quoted = quoteText(word);
+  out.append(quoted);
+  wipeMemory(quoted.data(), quoted.size());
+}
+
 // "   2:timbr - did you mean timber?" for each miss that has close words.
 void addSuggestions(MnemonicCheck& check, std::span<const std::string> words,
                     const std::vector<std::string_view>& typed,
@@ -61,7 +74,7 @@ void addSuggestions(MnemonicCheck& check, std::span<const std::string> words,
     const std::vector<std::string_view> close = suggestWords(forms[i].view(), words);
     if (close.empty()) continue;
     SecretText line("   " + std::to_string(i + 1) + ":");
-    line.append(typed[i]);
+    appendTyped(line, typed[i]);
     line.append(" - did you mean ");
     for (std::size_t k = 0; k < close.size(); ++k) {
       if (k > 0) line.append(k + 1 == close.size() ? " or " : ", ");
@@ -104,7 +117,7 @@ MnemonicCheck checkMnemonicLine(std::string_view line) {
     if (list->index->contains(forms.back().view())) continue;
     verdict.append(verdict.empty() ? "❌ Invalid words: " : ", ");
     verdict.append(std::to_string(i + 1) + ":");
-    verdict.append(words[i]);
+    appendTyped(verdict, words[i]);
     misses.push_back(i);
   }
   if (!misses.empty()) {

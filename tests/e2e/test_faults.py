@@ -219,9 +219,11 @@ class DisplayFaultTests(unittest.TestCase):
             child.expect_exact("> ")
             child.sendline("")
         out, status, lflag = finish(child)
-        self.assertEqual(status, 0)
+        # Batches 6 to 8 were never shown: no success.
+        self.assertEqual(status, 1)
         assertRestored(self, lflag)
-        self.assertIn("Done. Memory zeroed.", out)
+        self.assertIn("words 16-24 were not shown", out)
+        self.assertIn("Not every word was shown", out)
 
 
 class ResidueTests(unittest.TestCase):

@@ -86,12 +86,13 @@ class NarrowDisplayTests(unittest.TestCase):
             terminal.answer_secret()
             end_of(terminal)
             raw = terminal.raw.decode()
-            self.assertEqual(re.findall(r"\r\x1b\[38;5;226m⏱  Auto-exit in (\d+) seconds if idle",
+            self.assertEqual(re.findall(r"\r\x1b\[38;5;226m⏱  Auto-exit in (\d+) seconds? if idle",
                                         raw), [str(n) for n in range(18, 0, -1)])
+            self.assertIn("Auto-exit in 1 second if idle", raw)
             self.assertIn("Auto-exit for security", raw)
             self.assertEqual(terminal.screen.wraps, 0, terminal.text())
         finally:
-            self.assertEqual(terminal.close(), 0)
+            self.assertEqual(terminal.close(), 1)
 
 
 class ResizeTests(unittest.TestCase):
@@ -112,15 +113,15 @@ class ResizeTests(unittest.TestCase):
             self.assertEqual(terminal.text().count("Batch 1/4"), 1, terminal.text())
             terminal.screen.wraps = 0
             terminal.child.sendline("")
-            terminal.wait_for(lambda: "Batch 2/4" in terminal.text()
-                              and "Auto-exit in" in terminal.text(), "batch 2")
+            terminal.wait_for_prompt(2, 4)
             self.assertEqual([cells[0][1] for cells in terminal.grid()[3:6]], words[3:6])
             self.assertEqual(terminal.screen.wraps, 0, terminal.text())
 
             terminal.resize(100)
             terminal.wait_for(lambda: len(terminal.grid()) == 4, "three words a row", timeout=5)
             self.assertEqual(terminal.grid()[1], [(4, words[3]), (5, words[4]), (6, words[5])])
-            for _ in range(3):
+            for batch in (2, 3, 4):
+                terminal.wait_for_prompt(batch, 4)
                 terminal.child.sendline("")
             end_of(terminal)
             self.assertEqual(terminal.screen.wraps, 0, terminal.text())
@@ -212,7 +213,8 @@ class ShortScreenTests(unittest.TestCase):
             terminal.child.sendline("")
             self.check_short_screen(terminal, 2, 4, phrase, {})
             self.assertIn("words 1-3 (shown)", terminal.text())
-            for _ in range(3):
+            for batch in (2, 3, 4):
+                terminal.wait_for_prompt(batch, 4)
                 terminal.child.sendline("")
             end_of(terminal)
         finally:
@@ -238,15 +240,16 @@ class DisplayEdgeTests(unittest.TestCase):
                           "shown. Run the command again to see them.", said)
             raw = terminal.raw.decode()
             self.assertLess(raw.rindex("\x1b[?1049l"), raw.index("The display timed out"))
-            self.assertLess(raw.index("The display timed out"), raw.index("Done. Memory zeroed"))
+            self.assertLess(raw.index("The display timed out"), raw.index("Not every word was shown"))
+            self.assertNotIn("Done", raw)
         finally:
-            self.assertEqual(terminal.close(), 0)
+            self.assertEqual(terminal.close(), 1)
 
     def test_keys_are_not_echoed_and_echo_comes_back_on_every_way_out(self):
         def enter(terminal):
             for batch in range(2, 5):
                 terminal.child.sendline("")
-                terminal.wait_for_text(f"Batch {batch}/4")
+                terminal.wait_for_prompt(batch, 4)
             terminal.child.sendline("")
 
         def time_out(terminal):
@@ -258,7 +261,7 @@ class DisplayEdgeTests(unittest.TestCase):
         def sigterm(terminal):
             terminal.child.kill(signal.SIGTERM)
 
-        for way_out, status in ((enter, 0), (time_out, 0), (ctrl_c, 1), (sigterm, 1)):
+        for way_out, status in ((enter, 0), (time_out, 1), (ctrl_c, 1), (sigterm, 1)):
             with self.subTest(way_out.__name__):
                 terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
                                     binary=FAST_CLOCK_BINARY, env={"ZERAN_TEST_TICK_MS": "300"})
@@ -278,7 +281,8 @@ class DisplayEdgeTests(unittest.TestCase):
                 finally:
                     self.assertEqual(terminal.close(), status)
 
-    def test_no_color_means_no_escape_sequence_at_all(self):
+    def test_no_color_turns_colour_off_and_clears_all_the_same(self):
+        words = BIP39_PHRASES[(SECRET, "", 12)]
         for args, batches in ((["--mode", "bip39", "--words", "12", "derive"], 4), (["help"], 0)):
             with self.subTest(args):
                 terminal = Terminal(args, 40, 12, env={"NO_COLOR": "1"})
@@ -286,11 +290,15 @@ class DisplayEdgeTests(unittest.TestCase):
                     if batches:
                         terminal.answer_secret()
                     for batch in range(1, batches + 1):
-                        terminal.wait_for(lambda: f"Batch {batch}/{batches}" in terminal.text()
-                                          and "Auto-exit in" in terminal.text(), f"batch {batch}")
+                        terminal.wait_for_prompt(batch, batches)
                         terminal.child.sendline("")
                     end_of(terminal)
-                    self.assertNotIn(b"\x1b", terminal.raw)
+                    self.assertNotRegex(terminal.raw, rb"\x1b\[[0-9;]*m")  # no colour
+                    if batches:
+                        self.assertIn(b"\x1b[?1049h", terminal.raw)
+                        self.assertIn("Screen cleared", terminal.text())
+                        for word in set(words) - DISPLAY_WORDS:
+                            self.assertNotRegex(terminal.screen.everything(), rf"\b{word}\b")
                 finally:
                     self.assertEqual(terminal.close(), 0)
 
@@ -359,23 +367,6 @@ class WideTerminalTests(unittest.TestCase):
         self.assertIn("\x1b[38;5;15mnow            \x1b[0m \x1b[38;5;226m  2.\x1b[0m",
                       eighty.raw.decode())
         self.assertEqual(eighty.screen.wraps, 0, eighty.text())
-
-    def test_output_to_a_file_is_unchanged_on_a_narrow_terminal(self):
-        args = ["--mode", "bip39", "--words", "12", "derive"]
-        with tempfile.NamedTemporaryFile() as out:
-            child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" > "$OUT"', BINARY, *args],
-                                  env={**os.environ, "OUT": out.name, "TERM": "xterm-256color"},
-                                  dimensions=(50, 40))
-            child.send(f"{SECRET}\n\n" + "\n" * 4)
-            child.expect(pexpect.EOF, timeout=60)
-            child.close()
-            self.assertEqual(child.exitstatus, 0)
-            to_file = out.read()
-        piped = subprocess.run([BINARY, *args], input=f"{SECRET}\n\n".encode(),
-                               capture_output=True, timeout=60).stdout
-        self.assertEqual(without_countdown(to_file), without_countdown(piped))
-        self.assertIn("═" * 60 + "\n", to_file.decode())
-
 
 PROGRESS = re.compile(r"\r   Deriving test phrases: (\d+)/100")
 

@@ -299,13 +299,17 @@ class DisplayTests(unittest.TestCase):
     def test_first_batch_times_out(self):
         out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"],
                                          binary=FAST_CLOCK_BINARY, extra_env=self.FAST)
-        self.assertEqual(status, 0)
-        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds if idle", out),
+        # Only 3 of the 12 words were shown: no success.
+        self.assertEqual(status, 1)
+        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds? if idle", out),
                          [str(n) for n in range(18, 0, -1)])
         self.assertNotIn("Batch 2/4", out)
-        tail = plain(out)[out.index("Auto-exit in 1 seconds"):]
+        self.assertNotIn("Done", out)
+        tail = plain(out)[out.index("Auto-exit in 1 second if idle"):]
         order = ["\n⏱  Auto-exit for security\n", "\x1b[?1049l", "✅ Screen cleared - memory zeroed",
-                 "✅ Done. Memory zeroed."]
+                 "words 4-12 were not shown",
+                 "\x1b[38;5;226m⚠️  Not every word was shown: what you wrote down is not the whole "
+                 "phrase. Memory zeroed.\n\x1b[0m"]
         positions = [tail.index(text) for text in order]
         self.assertEqual(positions, sorted(positions))
 
@@ -318,7 +322,7 @@ class DisplayTests(unittest.TestCase):
         out, status, _ = finish(child)
         self.assertEqual(status, 0)
         final = out[out.index("Batch 4/4"):]
-        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds\.\.\. \(Enter to exit now\)", final),
+        self.assertEqual(re.findall(r"Auto-exit in (\d+) seconds?\.\.\. \(Enter to exit now\)", final),
                          [str(n) for n in range(18, 0, -1)])
         self.assertIn("Auto-exit for security", final)
         self.assertIn("✅ Done. Memory zeroed.", final)
@@ -512,27 +516,41 @@ class StrengthWarningTests(unittest.TestCase):
     strong secret adds nothing."""
 
     def test_warning_at_its_place_in_each_mode(self):
+        # At a terminal the warning waits for Enter before anything follows;
+        # the words come only after it, and the secret is never refused.
+        wait = f"{YELLOW}Enter: show the phrase anyway · Ctrl+C: stop{RESET} "
         cases = [
             # bip39: derived and shown as ever
-            (["-m", "bip39", "-w", "12", "derive"], "bip39",
-             f"{YELLOW}{strength_warning('under a second', 'bip39')}\n{RESET}\n\x1b[?1049h"),
+            (["-m", "bip39", "-w", "12", "derive"], "bip39", "\x1b[?1049h"),
             # zeran: a count the engine refuses at once, so that no 256 MiB
             # derivation is needed to see where the warning stands
             (["-w", "5000", "derive"], "zeran",
-             f"{YELLOW}{strength_warning('under a second', 'zeran')}\n{RESET}\n"
              "\x1b[38;5;46m🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...\x1b[0m"
              f"{RED}❌ Failed to derive mnemonic: "),
         ]
-        for args, mode, after_passphrase in cases:
+        for args, mode, after_enter in cases:
             with self.subTest(mode=mode):
-                out, status, _ = run_at_terminal(args, WEAK_SECRET,
-                                                 batches=4 if mode == "bip39" else 0)
+                child = spawn(args)
+                answer_secret(child, WEAK_SECRET)
+                child.expect_exact("Ctrl+C: stop")
+                self.assertNotIn("\x1b[?1049h", child.logfile_read.getvalue())
+                child.sendline("")
+                if mode == "bip39":
+                    step_through(child, 4)
+                out, status, _ = finish(child)
                 out = plain(out)
                 self.assertEqual(status, 0 if mode == "bip39" else 1)
-                self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + after_passphrase, out)
-                self.assertEqual(out.count("could be guessed"), 1)
+                warning = f"{YELLOW}{strength_warning('under a second', mode)}\n{RESET}\n"
+                self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + warning + wait + "\n\n"
+                              + after_enter, out)
                 if mode == "bip39":
                     self.assertEqual(shown_phrase(out), bip39_phrase(WEAK_SECRET))
+                    # said again, in one line, once the display is over
+                    self.assertEqual(out.count("could be guessed"), 2)
+                    self.assertIn("✅ Done. Memory zeroed.\n\x1b[0m" + YELLOW
+                                  + strength_warning("under a second", mode), out)
+                else:
+                    self.assertEqual(out.count("could be guessed"), 1)
 
     def test_passphrase_counts_and_strong_secrets_add_nothing(self):
         cases = [

@@ -7,6 +7,7 @@ rendered by a terminal emulator (pyte).
 The suites find this module on PYTHONPATH, which tests/CMakeLists.txt sets
 for every suite it runs."""
 
+import copy
 import io
 import json
 import os
@@ -209,11 +210,50 @@ class Screen(pyte.Screen):
     """A screen that counts the lines the terminal wrapped: a printing
     character arriving with the cursor past the last column. pyte 0.8 stops
     drawing at U+FE0F (the emoji variation selector), so it is left out; the
-    sign before it is then one column, which the program counts as two."""
+    sign before it is then one column, which the program counts as two.
+
+    It also plays the two parts of a real terminal that pyte leaves out: the
+    alternate screen ("\033[?1049h" and "l"; what is drawn there is gone
+    when it is left) and the scrollback, the main screen's lines scrolled
+    off its top (`scrollback`)."""
+
+    ALTERNATE = 1049
 
     def __init__(self, columns, lines):
         super().__init__(columns, lines)
         self.wraps = 0
+        self.scrollback = []
+        self.main = None  # the main screen while the alternate one shows
+
+    def index(self):
+        top, bottom = self.margins or (0, self.lines - 1)
+        if self.cursor.y == bottom and top == 0 and self.main is None:
+            line = self.buffer[top]
+            self.scrollback.append("".join(line[x].data for x in range(self.columns)).rstrip())
+        super().index()
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and self.ALTERNATE in modes and self.main is None:
+            self.main = ({y: dict(line) for y, line in self.buffer.items()},
+                         copy.copy(self.cursor))
+            self.buffer.clear()
+            self.dirty.update(range(self.lines))
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and self.ALTERNATE in modes and self.main is not None:
+            lines, cursor = self.main
+            self.main = None
+            self.buffer.clear()
+            for y, line in lines.items():
+                self.buffer[y].update(line)
+            self.cursor = cursor
+            self.dirty.update(range(self.lines))
+        super().reset_mode(*modes, **kwargs)
+
+    def everything(self):
+        """The scrollback and the screen below it, as one text."""
+        return "\n".join(self.scrollback + self.rows())
 
     def draw(self, data):
         for char in data.replace("\ufe0f", ""):
@@ -271,6 +311,13 @@ class Terminal:
 
     def wait_for_echo_off(self):
         self.wait_for(lambda: echo_is_off(self.child), "echo turned off")
+
+    def wait_for_prompt(self, batch, batches, timeout=30):
+        """Waits until batch `batch` of `batches` is on the screen with its
+        countdown: the display takes keys from then on (it drops those that
+        come sooner)."""
+        self.wait_for(lambda: f"Batch {batch}/{batches}" in self.text()
+                      and "Auto-exit in" in self.text(), f"batch {batch}", timeout)
 
     def answer_secret(self, secret=SECRET, passphrase=""):
         self.wait_for_echo_off()

@@ -197,5 +197,19 @@ TEST(QuoteText, Escapes) {
   }
 }
 
+// Typed text written back in a message: as typed when it is all printable,
+// quoted as soon as one character could act on the terminal.
+TEST(ShownSafelyTest, QuotesOnlyWhatCouldActOnTheTerminal) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"bogus", "bogus"},           {"caf\xc3\xa9 \xe2\x9c\x85", "café ✅"},
+      {"say \"hi\"", "say \"hi\""}, {"\x1b]0;pwned\x07", "\"\\x1b]0;pwned\\a\""},
+      {"x\ry", "\"x\\ry\""},        {"bad\xff", "\"bad\\xff\""},
+  };
+  for (const auto& [in, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(shownSafely(in), want);
+  }
+}
+
 }  // namespace
 }  // namespace zeran
