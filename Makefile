@@ -9,7 +9,8 @@
 #   make bench              build and run the benchmarks
 #   make sanitize           unit and black-box suites under AddressSanitizer,
 #                           LeakSanitizer and UndefinedBehaviorSanitizer
-#   make tsan               the threaded suites under ThreadSanitizer
+#   make tsan               the threaded suites and the web unit tests (worker
+#                           pool, derivation gate, server) under ThreadSanitizer
 #   make fuzz               every fuzz harness for FUZZ_SECONDS (default 300)
 #   make package            build the Debian package zeran_<version>_<arch>.deb in build/
 #   make android            build the static musl zeran for Android phones and any
@@ -50,9 +51,12 @@ SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
-# The threaded suites `make tsan` runs, and the programs they start.
+# The threaded suites `make tsan` runs, and the programs they start; and the
+# label of the unit tests that run the worker pool, the derivation gate and
+# the server inside the test process, where every access is seen.
 TSAN_TESTS = web_robustness|web_hygiene|e2e_terminal_DisplayTests|e2e_faults_DisplayFaultTests
-TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits
+TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits web_unit_tests web_server_unit_tests
+TSAN_LABEL = web_unit
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
@@ -129,6 +133,7 @@ sanitize: deps
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L '^$(TSAN_LABEL)$$'
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-R '^($(TSAN_TESTS))$$'
 
