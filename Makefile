@@ -31,13 +31,16 @@ CMAKE_FLAGS ?=
 # packages.
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
+# The unit tests build with the tests' libraries alone: no lint tools,
+# browser, fuzzing compiler or packaging tools.
+unit: DEPS_LISTS = base web unit
 # The tests and benchmarks, and the libraries they need, are left out of the
 # build that only runs the program.
 TESTING ?= ON
 run: TESTING = OFF
 BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
-android arm64 test-android test-arm64: DEPS_LISTS = base web test android
+android arm64 test-android test-arm64: DEPS_LISTS = base web unit test android
 ANDROID_DIR = $(BUILD_DIR)/android
 ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
 # The engine and Argon2id suites join the product in `make test-android`.
