@@ -87,13 +87,18 @@ test: build
 
 # Includes across forbidden module edges, format deviations and the
 # .clang-tidy checks over the program's sources (the compile commands of the
-# configured build tree).
+# configured build tree), one clang-tidy a processor. CI (CI=true) checks
+# every file; elsewhere only the files changed against main are formatted
+# and tidied, and the sources that include a changed header
+# (scripts/lint-files).
 lint: configure
 	@scripts/check-includes
-	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
-	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
+	@scripts/lint-files format | xargs -r clang-format-14 --dry-run --Werror
+	@files=$$(scripts/lint-files tidy | sed 's|^|^$(CURDIR)/|; s|$$|$$|'); \
+	if [ -z "$$files" ]; then echo "lint: no program source changed against main"; exit 0; fi; \
+	run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
 		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
-		'^$(CURDIR)/(cmd|engine|platform|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+		$$files >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 unit: build
