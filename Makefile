@@ -9,7 +9,8 @@
 #   make bench              build and run the benchmarks
 #   make sanitize           unit and black-box suites under AddressSanitizer,
 #                           LeakSanitizer and UndefinedBehaviorSanitizer
-#   make tsan               the threaded suites under ThreadSanitizer
+#   make tsan               the threaded suites and the web unit tests (worker
+#                           pool, derivation gate, server) under ThreadSanitizer
 #   make fuzz               every fuzz harness for FUZZ_SECONDS (default 300)
 #   make package            build the Debian package zeran_<version>_<arch>.deb in build/
 #   make android            build the static musl zeran for Android phones and any
@@ -30,13 +31,16 @@ CMAKE_FLAGS ?=
 # packages.
 DEPS_LISTS ?=
 run: DEPS_LISTS = base web
+# The unit tests build with the tests' libraries alone: no lint tools,
+# browser, fuzzing compiler or packaging tools.
+unit: DEPS_LISTS = base web unit
 # The tests and benchmarks, and the libraries they need, are left out of the
 # build that only runs the program.
 TESTING ?= ON
 run: TESTING = OFF
 BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
-android arm64 test-android test-arm64: DEPS_LISTS = base web test android
+android arm64 test-android test-arm64: DEPS_LISTS = base web unit test android
 ANDROID_DIR = $(BUILD_DIR)/android
 ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
 # The engine and Argon2id suites join the product in `make test-android`.
@@ -50,9 +54,12 @@ SANITIZE_EXCLUDE ?= browser|slow|package
 # Sanitizer reports end the run with a failure; leaks are reported at exit.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
-# The threaded suites `make tsan` runs, and the programs they start.
+# The threaded suites `make tsan` runs, and the programs they start; and the
+# label of the unit tests that run the worker pool, the derivation gate and
+# the server inside the test process, where every access is seen.
 TSAN_TESTS = web_robustness|web_hygiene|e2e_terminal_DisplayTests|e2e_faults_DisplayFaultTests
-TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits
+TSAN_TARGETS = zeran zeran_fast_clock zeran_web_limits web_unit_tests web_server_unit_tests
+TSAN_LABEL = web_unit
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
@@ -80,13 +87,18 @@ test: build
 
 # Includes across forbidden module edges, format deviations and the
 # .clang-tidy checks over the program's sources (the compile commands of the
-# configured build tree).
+# configured build tree), one clang-tidy a processor. CI (CI=true) checks
+# every file; elsewhere only the files changed against main are formatted
+# and tidied, and the sources that include a changed header
+# (scripts/lint-files).
 lint: configure
 	@scripts/check-includes
-	@git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
-	@run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
+	@scripts/lint-files format | xargs -r clang-format-14 --dry-run --Werror
+	@files=$$(scripts/lint-files tidy | sed 's|^|^$(CURDIR)/|; s|$$|$$|'); \
+	if [ -z "$$files" ]; then echo "lint: no program source changed against main"; exit 0; fi; \
+	run-clang-tidy-19 -p $(BUILD_DIR) -j $(JOBS) -quiet \
 		-extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
-		'^$(CURDIR)/(cmd|engine|platform|console|terminal|web)/' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+		$$files >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 		{ grep -E ': (error|warning):' -A3 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 unit: build
@@ -129,6 +141,7 @@ sanitize: deps
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L '^$(TSAN_LABEL)$$'
 	@cd build-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-R '^($(TSAN_TESTS))$$'
 

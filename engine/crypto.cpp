@@ -9,13 +9,63 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "engine/secret.hpp"
+
 namespace zeran {
 
 namespace {
+
+// Each block OpenSSL gets carries its size in a header in front, for the
+// wipe at release; the header keeps the C library's alignment.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+unsigned char* blockStart(void* block) { return static_cast<unsigned char*>(block) - kBlockHeader; }
+
+std::size_t blockSize(void* block) {
+  std::size_t size = 0;
+  std::memcpy(&size, blockStart(block), sizeof size);
+  return size;
+}
+
+// As OpenSSL's own: no block for a size of 0.
+void* wipingMalloc(std::size_t size, const char* /*file*/, int /*line*/) {
+  if (size == 0 || size > SIZE_MAX - kBlockHeader) return nullptr;
+  auto* start = static_cast<unsigned char*>(std::malloc(kBlockHeader + size));
+  if (start == nullptr) return nullptr;
+  std::memcpy(start, &size, sizeof size);
+  return start + kBlockHeader;
+}
+
+void wipingFree(void* block, const char* /*file*/, int /*line*/) {
+  if (block == nullptr) return;
+  unsigned char* start = blockStart(block);
+  wipeMemory(start, kBlockHeader + blockSize(block));
+  std::free(start);
+}
+
+// Always a new block, so that the old one is wiped whole, never shrunk or
+// moved by the C library with its bytes left behind.
+void* wipingRealloc(void* block, std::size_t size, const char* file, int line) {
+  if (block == nullptr) return wipingMalloc(size, file, line);
+  if (size == 0) {
+    wipingFree(block, file, line);
+    return nullptr;
+  }
+  void* moved = wipingMalloc(size, file, line);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(size, blockSize(block)));
+  wipingFree(block, file, line);
+  return moved;
+}
 std::string opensslError(std::string_view what) {
   unsigned long code = ERR_get_error();
   char buf[256] = "unknown error";
@@ -23,6 +73,15 @@ std::string opensslError(std::string_view what) {
   return std::string(what) + ": " + buf;
 }
 }  // namespace
+
+bool installWipingOpenSslAllocator() noexcept {
+  if (CRYPTO_set_mem_functions(wipingMalloc, wipingRealloc, wipingFree) == 1) return true;
+  CRYPTO_malloc_fn mallocFn = nullptr;
+  CRYPTO_realloc_fn reallocFn = nullptr;
+  CRYPTO_free_fn freeFn = nullptr;
+  CRYPTO_get_mem_functions(&mallocFn, &reallocFn, &freeFn);
+  return mallocFn == wipingMalloc && reallocFn == wipingRealloc && freeFn == wipingFree;
+}
 
 Sha256Digest sha256(std::span<const std::uint8_t> data) {
   Sha256Digest digest{};

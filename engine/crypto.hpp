@@ -12,6 +12,16 @@ namespace zeran {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
+// Routes OpenSSL's heap through functions that wipe every block before it is
+// given back. OpenSSL copies what its KDF contexts are handed and frees some
+// of those copies unwiped (PBKDF2's and HKDF's salts: in bip39 mode the salt
+// holds the passphrase, in zeran mode HKDF's salt is the derived salt), so
+// every copy it makes, now or in a later release, is wiped like ours.
+// OpenSSL takes the functions only before its first allocation: call this
+// first thing in main, before anything else touches OpenSSL. Returns false
+// when that moment has passed; true again once installed.
+bool installWipingOpenSslAllocator() noexcept;
+
 // HKDF-SHA256 delivers at most 255 blocks of 32 bytes.
 inline constexpr std::size_t kHkdfSha256MaxOutput = 255 * 32;
 

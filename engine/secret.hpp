@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zeran {
@@ -27,6 +28,11 @@ void releaseSecretStorage(void* data, std::size_t size) noexcept;
 
 template <class T>
 struct WipingAllocator {
+  // The wipe reaches the elements' own bytes only: an element that owns
+  // memory elsewhere (a std::string's heap text) would leave it unwiped.
+  static_assert(std::is_trivially_copyable_v<T>, "wiping storage holds plain bytes only");
+  // Blocks come from operator new without an alignment argument.
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned element type");
   using value_type = T;
   WipingAllocator() noexcept = default;
   template <class U>

@@ -4,10 +4,17 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <stdexcept>
+
+#include "engine/crypto.hpp"
 
 namespace zeran {
 
 void guardProcess() {
+  // Before anything else can make OpenSSL allocate.
+  if (!installWipingOpenSslAllocator()) {
+    throw std::logic_error("OpenSSL allocated before its wiping allocator was installed");
+  }
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

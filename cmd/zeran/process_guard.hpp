@@ -8,7 +8,9 @@ namespace zeran {
 // /proc/PID/mem for them). A write to a closed pipe or socket must come back
 // as an error, not end the process with a terminal left in no-echo mode. The
 // web server holds one descriptor per idle connection: the soft limit is
-// raised to the hard one.
+// raised to the hard one. Every block OpenSSL frees is wiped first
+// (installWipingOpenSslAllocator); a program that used OpenSSL before this
+// call is built wrong, and it throws std::logic_error.
 void guardProcess();
 
 }  // namespace zeran

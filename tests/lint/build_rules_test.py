@@ -1,6 +1,7 @@
 """What each make target asks scripts/install-deps for: the Android tool
 chain (the arm64 architecture, qemu, Zig) only for the Android targets, the
-browser tests' npm packages only where the browser tests run. Read from
+browser tests' npm packages only where the browser tests run, and for the
+program alone and the unit tests only what they build with. Read from
 `make -n` and the script's --dry-run, so nothing is installed."""
 import os
 import pathlib
@@ -35,7 +36,7 @@ class DependencyRequestTest(unittest.TestCase):
         # (target, wants the Android tool chain, wants the browser tests' npm packages)
         cases = [
             ("run", False, False),
-            ("unit", False, True),
+            ("unit", False, False),
             ("lint", False, True),
             ("test", False, True),
             ("tsan", False, True),
@@ -56,6 +57,11 @@ class DependencyRequestTest(unittest.TestCase):
     def test_run_builds_the_program_alone(self):
         self.assertEqual(requested("run") - {"npm assets"},
                          {"list scripts/deps/base.txt", "list scripts/deps/web.txt"})
+
+    def test_unit_installs_no_lint_browser_fuzz_or_package_tools(self):
+        self.assertEqual(requested("unit") - {"npm assets"},
+                         {"list scripts/deps/base.txt", "list scripts/deps/web.txt",
+                          "list scripts/deps/unit.txt"})
 
 
 if __name__ == "__main__":

@@ -12,7 +12,9 @@ import io
 import json
 import os
 import re
+import shutil
 import socket
+import tempfile
 import termios
 import time
 
@@ -129,6 +131,83 @@ def read_memory(pid):
             except (OSError, ValueError, OverflowError):
                 continue
     return chunks
+
+
+# -- Blocks freed with a secret in them --------------------------------------
+
+# The free-time probe (support/free_probe.cpp) and its control, a program
+# that frees an unwiped copy of its argument; unset where the build has no
+# probe (a sanitizer build, a cross build).
+FREE_PROBE = os.environ.get("ZERAN_FREE_PROBE", "")
+FREE_PROBE_CONTROL = os.environ.get("ZERAN_FREE_PROBE_CONTROL", "")
+
+
+class FreeProbe:
+    """The probe preloaded into the programs started with `env()`, looking
+    for `markers` (label to text, or to bytes) in every heap block they
+    free."""
+
+    def __init__(self, markers):
+        self.markers = markers
+        self.dir = tempfile.mkdtemp(prefix="zeran-probe-")
+        self.report = os.path.join(self.dir, "report")
+
+    def env(self):
+        return {
+            "LD_PRELOAD": FREE_PROBE,
+            "ZERAN_PROBE_REPORT": self.report,
+            "ZERAN_PROBE_MARKERS": ",".join(
+                "%s=%s" % (label, (value.encode() if isinstance(value, str) else value).hex())
+                for label, value in self.markers.items()),
+        }
+
+    def findings(self, pid):
+        """What the probe reported of the process `pid`: one text per block
+        freed with a marker in it, with the stack that freed it. Fails if the
+        probe never watched that process."""
+        with open(self.report, encoding="utf-8", errors="replace") as f:
+            report = f.read()
+        watching = "probe: watching %d markers in %d\n" % (len(self.markers), pid)
+        assert watching in report, "the probe did not watch process %d:\n%s" % (pid, report)
+        found, ours = [], False
+        for line in report.splitlines():
+            if re.match(r"\d+ freed: ", line):
+                ours = line.startswith("%d freed: " % pid)
+                if ours:
+                    found.append(line)
+            elif not line or line.startswith("probe: "):
+                ours = False
+            elif ours:
+                found[-1] += "\n" + line  # the stack that freed it
+        return found
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def secret_markers(mode):
+    """What no freed block may hold after a derivation of a known answer in
+    `mode` ("zeran": 27 words, "bip39": 12), by label: the master secret,
+    the passphrase and the phrase, and for zeran the derived salt, key and
+    entropy the vectors give."""
+    if mode == "bip39":
+        case = next(c for c in known_answers("derive_bip39")
+                    if c["args"]["passphrase"] and c["args"]["n"] == 12)
+        return {"secret": case["args"]["secret"], "passphrase": case["args"]["passphrase"],
+                "phrase": case["expect"]}
+    case = next(c for c in known_answers("derive_zeran")
+                if c["args"]["passphrase"] and c["args"]["n"] == 27)
+    detail = case["detail"]
+    return {"secret": case["args"]["secret"], "passphrase": case["args"]["passphrase"],
+            "phrase": case["expect"], "salt": bytes.fromhex(detail["salt_hex"]),
+            "key": bytes.fromhex(detail["key_hex"]),
+            "entropy": bytes.fromhex(detail["entropy_hex"])}
 
 
 # -- The binary in a pseudo-terminal -----------------------------------------
