@@ -111,7 +111,8 @@ class ApiTest(unittest.TestCase):
                 self.assertCommonHeaders(headers)
                 # the example secret is a well-known phrase: warned about wherever a
                 # phrase comes back, and nowhere else
-                warned = body.get("secret") == SECRET and json.loads(got)["success"]
+                warned = (isinstance(body, dict) and SECRET in body.values()
+                          and json.loads(got)["success"])
                 self.assertEqual("x-secret-warning" in headers, warned)
         with self.subTest("negative count"):
             status, _, got = self.server.generate({"secret": SECRET, "wordCount": -1})
