@@ -36,10 +36,10 @@ bool inPhraseSet(std::string_view form) {
 // "Password" in the languages and scripts most secrets outside English are
 // written in; people use the word itself as often in Kyiv as in Kansas.
 constexpr std::string_view kPasswordWords[] = {
-    "пароль",  "密码",   "密碼",      "パスワード", "비밀번호", "κωδικός",  "συνθηματικό",
-    "contraseña", "clave", "passwort", "kennwort",   "motdepasse", "senha", "parola",
-    "wachtwoord", "hasło", "heslo",    "jelszó",     "şifre",    "sifre",    "lösenord",
-    "salasana",   "adgangskode", "passord", "كلمةالسر", "كلمةالمرور", "סיסמה", "पासवर्ड",
+    "пароль",     "密码",        "密碼",     "パスワード", "비밀번호",   "κωδικός", "συνθηματικό",
+    "contraseña", "clave",       "passwort", "kennwort",   "motdepasse", "senha",   "parola",
+    "wachtwoord", "hasło",       "heslo",    "jelszó",     "şifre",      "sifre",   "lösenord",
+    "salasana",   "adgangskode", "passord",  "كلمةالسر",   "كلمةالمرور", "סיסמה",   "पासवर्ड",
     "matkhau",    "katasandi",   "รหัสผ่าน",
 };
 

@@ -76,7 +76,8 @@ bool isSeparator(char c) { return kSeparators.find(c) != std::string_view::npos;
 // Punctuation that a phrase's spellings cover: dropping it changes nothing a
 // searcher must guess. Other symbols and digits around a phrase are priced.
 bool isTextPunctuation(char32_t cp) {
-  constexpr std::u32string_view kMarks = U" -._,'\"!?;:()\u2018\u2019\u201c\u201d\u2013\u2014\u2026";
+  constexpr std::u32string_view kMarks =
+      U" -._,'\"!?;:()\u2018\u2019\u201c\u201d\u2013\u2014\u2026";
   return kMarks.find(cp) != std::u32string_view::npos;
 }
 
@@ -109,10 +110,10 @@ SecretText estimateForm(std::string_view normalised) {
 // would price each by its place in the list, which is alphabetical.
 const char** userDictionary() {
   static const char* kOwnWords[] = {
-      "zeran",    "brix",       "plover",   "canopy",    "ridgewalk", "mnemonic", "master",
-      "secret",   "mastersecret", "passphrase", "seedphrase", "wallet", "bitcoin", "satoshi",
-      "nakamoto", "ethereum",   "crypto",   "trezor",    "ledger",    "electrum", "metamask",
-      "blockchain", "hodl",     nullptr,
+      "zeran",   "brix",     "plover",       "canopy",     "ridgewalk",  "mnemonic",
+      "master",  "secret",   "mastersecret", "passphrase", "seedphrase", "wallet",
+      "bitcoin", "satoshi",  "nakamoto",     "ethereum",   "crypto",     "trezor",
+      "ledger",  "electrum", "metamask",     "blockchain", "hodl",       nullptr,
   };
   return kOwnWords;
 }
@@ -143,12 +144,21 @@ WeakPoint weakPointOf(const ZxcMatch_t* matches, int length) {
       case USER_LEET_MATCH:
         point = WeakPoint::commonWords;
         break;
-      case REPEATS_MATCH: point = WeakPoint::repeatedWord; break;
-      case SEQUENCE_MATCH: point = WeakPoint::sequence; break;
-      case SPATIAL_MATCH: point = WeakPoint::keyboardRow; break;
+      case REPEATS_MATCH:
+        point = WeakPoint::repeatedWord;
+        break;
+      case SEQUENCE_MATCH:
+        point = WeakPoint::sequence;
+        break;
+      case SPATIAL_MATCH:
+        point = WeakPoint::keyboardRow;
+        break;
       case DATE_MATCH:
-      case YEAR_MATCH: point = WeakPoint::date; break;
-      default: continue;
+      case YEAR_MATCH:
+        point = WeakPoint::date;
+        break;
+      default:
+        continue;
     }
     if ((static_cast<int>(m->Type) & MULTIPLE_MATCH) != 0) point = WeakPoint::repeatedWord;
     covered[static_cast<std::size_t>(point)] += m->Length;
@@ -209,7 +219,8 @@ std::optional<double> capitalsCost(std::string_view form) {
     }
     std::size_t end = i;
     int upper = 0;
-    while (end < form.size() && (isUpper(form[end]) || isLower(form[end]))) upper += isUpper(form[end++]);
+    while (end < form.size() && (isUpper(form[end]) || isLower(form[end])))
+      upper += isUpper(form[end++]);
     const int length = static_cast<int>(end - i);
     const bool capitalised = upper == 1 && isUpper(form[i]);
     shaped = shaped && (upper == 0 || upper == length || capitalised);
@@ -265,8 +276,9 @@ double separatorsCost(const Stripped& stripped, const std::vector<int>& boundari
   for (const int place : stripped.places) {
     if (place > analysed) break;
     ++counted;
-    const bool atBoundary = place == 0 || place == analysed ||
-                            std::find(boundaries.begin(), boundaries.end(), place) != boundaries.end();
+    const bool atBoundary =
+        place == 0 || place == analysed ||
+        std::find(boundaries.begin(), boundaries.end(), place) != boundaries.end();
     if (!atBoundary) ++elsewhere;
   }
   const double choice = std::log10(static_cast<double>(kSeparators.size()));
@@ -327,8 +339,9 @@ void estimateSpellings(StrengthEstimate& best, std::string_view normalised, doub
   const SecretText plain = folded(stripped.form.view());
   std::vector<int> boundaries;
   const Scored words = listWordsScore(plain.view(), boundaries);
-  keepLowest(best, words,
-             cost + foldCost + (stripped.places.empty() ? 0 : separatorsCost(stripped, boundaries)));
+  keepLowest(
+      best, words,
+      cost + foldCost + (stripped.places.empty() ? 0 : separatorsCost(stripped, boundaries)));
   if (stripped.places.empty()) return;
   const Scored joined = zxcvbnScore(stripped.form.view(), &boundaries);
   const double separators = separatorsCost(stripped, boundaries);
@@ -406,14 +419,22 @@ std::string describeDuration(double seconds) {
 
 std::string_view weakPointText(WeakPoint point) {
   switch (point) {
-    case WeakPoint::wellKnownPhrase: return "a well-known phrase";
-    case WeakPoint::commonPassword: return "a common password";
-    case WeakPoint::commonWords: return "a few common words";
-    case WeakPoint::keyboardRow: return "a keyboard row";
-    case WeakPoint::sequence: return "a simple sequence";
-    case WeakPoint::date: return "a date";
-    case WeakPoint::repeatedWord: return "a repeated word";
-    case WeakPoint::none: break;
+    case WeakPoint::wellKnownPhrase:
+      return "a well-known phrase";
+    case WeakPoint::commonPassword:
+      return "a common password";
+    case WeakPoint::commonWords:
+      return "a few common words";
+    case WeakPoint::keyboardRow:
+      return "a keyboard row";
+    case WeakPoint::sequence:
+      return "a simple sequence";
+    case WeakPoint::date:
+      return "a date";
+    case WeakPoint::repeatedWord:
+      return "a repeated word";
+    case WeakPoint::none:
+      break;
   }
   return {};
 }
@@ -425,9 +446,9 @@ std::optional<std::string> secretStrengthWarning(std::string_view secret,
   if (seconds >= kWarnBelowSeconds) return std::nullopt;
   const Mode priced = mode == kModeZeran ? kModeZeran : kModeBip39;
   static constexpr double kDay = 24 * 3600;
-  const char* grade = seconds < kDay                 ? "very weak"
-                      : seconds < 365.25 * kDay      ? "weak"
-                                                     : "not strong enough";
+  const char* grade = seconds < kDay            ? "very weak"
+                      : seconds < 365.25 * kDay ? "weak"
+                                                : "not strong enough";
   std::string when = describeDuration(seconds);
   if (when.starts_with("about ")) when = "as little as " + when.substr(6);
   const std::string_view point = weakPointText(estimate.weakPoint);

@@ -148,7 +148,8 @@ bool readConfirmedSecret(const Flow& flow) {
       failLine("❌ The two entries of the secret differed three times: nothing was derived.");
       return false;
     }
-    printFitted("⚠️  The two entries differ: type the secret again.", colorYellow, layoutWidth());
+    printFitted("⚠️  The two entries differ: type the secret again.", colorYellow,
+                layoutWidth());
     writeRaw("\n");
   }
 }
@@ -165,8 +166,8 @@ void pointOutEdgeSpaces(std::string_view passphrase) {
     const char* where = begins && ends ? "begins and ends with a space: they count"
                         : begins       ? "begins with a space: it counts"
                                        : "ends with a space: it counts";
-    printFitted(formatText("⚠️  Your %s %s here.", std::string(what).c_str(), where), colorYellow,
-                layoutWidth());
+    printFitted(formatText("⚠️  Your %s %s here.", std::string(what).c_str(), where),
+                colorYellow, layoutWidth());
     writeRaw("\n");
   };
   sayFor("secret", activeSecret.view());

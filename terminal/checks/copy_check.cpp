@@ -89,8 +89,9 @@ std::vector<SecretText> copyWords(std::string_view copy) {
 // many people write only those). Nothing when it stands for no list word.
 std::optional<std::string_view> listWordFor(std::string_view typed,
                                             std::span<const std::string> list) {
-  const auto at = std::lower_bound(list.begin(), list.end(), typed,
-                                   [](const std::string& w, std::string_view key) { return w < key; });
+  const auto at =
+      std::lower_bound(list.begin(), list.end(), typed,
+                       [](const std::string& w, std::string_view key) { return w < key; });
   if (at != list.end() && *at == typed) return std::string_view(*at);
   if (typed.size() == 4 && at != list.end() && at->starts_with(typed)) return std::string_view(*at);
   return std::nullopt;
@@ -218,11 +219,11 @@ MnemonicCheck compareWrittenCopy(std::string_view phrase, std::string_view copy,
       }
     }
   }
-  addLine(check, std::string(differ.size() == 1 ? "   Next: compare word "
-                                                : "   Next: compare words ") +
-                     joinNumbers(numbers) +
-                     " on your paper with what you typed; if they agree, run zeran derive with "
-                     "the same options to see the phrase and correct the paper.");
+  addLine(check,
+          std::string(differ.size() == 1 ? "   Next: compare word " : "   Next: compare words ") +
+              joinNumbers(numbers) +
+              " on your paper with what you typed; if they agree, run zeran derive with "
+              "the same options to see the phrase and correct the paper.");
   return check;
 }
 

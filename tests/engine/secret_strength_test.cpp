@@ -135,8 +135,8 @@ TEST(SecretStrength, MustNotWarn) {
   }
   const std::pair<std::string, std::string> strong[] = {
       {"x7#Kp2!vQ9zL@m4R", ""},
-      {"Tr0ub4dor&3", "x7#Kp2!vQ9zL@m4R"},  // a strong passphrase
-      {"to be or not to be x7#Kp2!vQ9zL", ""},  // a phrase with a long strong tail
+      {"Tr0ub4dor&3", "x7#Kp2!vQ9zL@m4R"},                       // a strong passphrase
+      {"to be or not to be x7#Kp2!vQ9zL", ""},                   // a phrase with a long strong tail
       {"correct horse battery staple 8471-2936-5512-0383", ""},  // digits are priced
       {"\u65e5\u672c\u8a9e\u306e\u30d1\u30b9\u30ef\u30fc\u30c9 x7#Kp2!vQ9zL", ""},
   };

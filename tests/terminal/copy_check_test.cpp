@@ -53,14 +53,17 @@ TEST(CompareWrittenCopy, Verdicts) {
        "  LEGAL Winner thank\tyear wave sausage worth useful legal winner thank yellow ",
        kModeBip39, match, 0},
       // The shapes a copy is written in: numbered, with commas, on lines.
-      {"numbered", "1. legal 2. winner 3. thank 4. year 5. wave 6. sausage 7. worth 8. useful "
-                   "9. legal 10. winner 11. thank 12. yellow",
+      {"numbered",
+       "1. legal 2. winner 3. thank 4. year 5. wave 6. sausage 7. worth 8. useful "
+       "9. legal 10. winner 11. thank 12. yellow",
        kModeBip39, match, 0},
-      {"numbered without spaces", "1.legal 2)winner 3:thank 4-year 5.wave 6.sausage 7.worth "
-                                  "8.useful 9.legal 10.winner 11.thank 12.yellow",
+      {"numbered without spaces",
+       "1.legal 2)winner 3:thank 4-year 5.wave 6.sausage 7.worth "
+       "8.useful 9.legal 10.winner 11.thank 12.yellow",
        kModeBip39, match, 0},
-      {"commas", "legal, winner, thank, year, wave, sausage, worth, useful, legal, winner, thank, "
-                 "yellow.",
+      {"commas",
+       "legal, winner, thank, year, wave, sausage, worth, useful, legal, winner, thank, "
+       "yellow.",
        kModeBip39, match, 0},
       {"commas without spaces",
        "legal,winner,thank,year,wave,sausage,worth,useful,legal,winner,thank,yellow", kModeBip39,
@@ -75,8 +78,8 @@ TEST(CompareWrittenCopy, Verdicts) {
        "legal winner thank year wave sausage worth useful legal winter thank yellow", kModeBip39,
        "❌ Word 10 differs from the phrase.\n" + compareStep("10", false), 1},
       {"three words wrong", "legal winner thank year wave sausage worth useful legal zoo zoo zoo",
-       kModeBip39, "❌ Words 10, 11 and 12 differ from the phrase.\n" + compareStep("10, 11 and 12", true),
-       1},
+       kModeBip39,
+       "❌ Words 10, 11 and 12 differ from the phrase.\n" + compareStep("10, 11 and 12", true), 1},
       {"two words swapped",
        "legal winner thank year sausage wave worth useful legal winner thank yellow", kModeBip39,
        "❌ Words 5 and 6 differ from the phrase.\n   Words 5 and 6 are swapped.\n" +
@@ -90,17 +93,19 @@ TEST(CompareWrittenCopy, Verdicts) {
       {"two typos and a wrong word",
        "legal winnr thank year wave sausage worth useful legal winner thankk zoo", kModeBip39,
        "❌ Words 2 and 11 are not list words (typed as winnr, thankk).\n"
-       "❌ Word 12 differs from the phrase.\n" + compareStep("12", false),
+       "❌ Word 12 differs from the phrase.\n" +
+           compareStep("12", false),
        1},
-      {"five letters that begin a word are a typo", "legal winner thank year wave sausa worth "
-                                                    "useful legal winner thank yellow",
+      {"five letters that begin a word are a typo",
+       "legal winner thank year wave sausa worth "
+       "useful legal winner thank yellow",
        kModeBip39,
        "❌ Word 6 is not a list word (typed as sausa).\n   The other 11 words are right.\n" +
            std::string(kRetypeStep),
        1},
       // A different secret, passphrase or setting: almost every word differs.
-      {"a different secret",
-       "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong", kModeBip39, std::string(kWrongSecretSteps), 1},
+      {"a different secret", "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong", kModeBip39,
+       std::string(kWrongSecretSteps), 1},
       {"half the words differ: still a copying slip",
        "legal winner thank year wave sausage zoo zoo zoo zoo zoo zoo", kModeBip39,
        "❌ Words 7, 8, 9, 10, 11 and 12 differ from the phrase.\n" +
@@ -112,13 +117,15 @@ TEST(CompareWrittenCopy, Verdicts) {
       {"a word missing", "legal winner thank year wave worth useful legal winner thank yellow",
        kModeBip39,
        "❌ The copy has 11 words, the phrase 12: 1 word missing.\n"
-       "   Word 6 of the phrase is missing from the copy.\n" + std::string(kRecountStep),
+       "   Word 6 of the phrase is missing from the copy.\n" +
+           std::string(kRecountStep),
        1},
       {"a word too many",
        "legal winner thank year wave sausage worth zoo useful legal winner thank yellow",
        kModeBip39,
        "❌ The copy has 13 words, the phrase 12: 1 word too many.\n"
-       "   Word 8 of the copy is not in the phrase.\n" + std::string(kRecountStep),
+       "   Word 8 of the copy is not in the phrase.\n" +
+           std::string(kRecountStep),
        1},
       {"nothing typed", "", kModeBip39,
        "❌ The copy has 0 words, the phrase 12: 12 words missing.\n" + std::string(kRecountStep), 1},
@@ -147,7 +154,10 @@ TEST(CompareWrittenCopy, Verdicts) {
 // The answer names positions only: no word of the derived phrase may appear
 // in it, whatever the copy holds.
 TEST(CompareWrittenCopy, NeverShowsAWordOfThePhrase) {
-  const std::string copies[] = {"", "zoo", "legal", std::string(kPhrase) + " zoo",
+  const std::string copies[] = {"",
+                                "zoo",
+                                "legal",
+                                std::string(kPhrase) + " zoo",
                                 "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong",
                                 "legal winner thank year wave sausage worth useful legal winner "
                                 "thank zoo",
