@@ -1,7 +1,5 @@
 #include "terminal/checks/copy_check.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -72,10 +70,9 @@ std::vector<SecretText> copyWords(std::string_view copy) {
   std::vector<SecretText> words;
   SecretText word;
   for (const CodePoint cp : CodePoints(form.view())) {
-    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp.value));
-    if (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) {
+    if (isLetter(cp.value)) {
       word.append(form.view().substr(cp.offset, cp.length));
-    } else if (category != UTF8PROC_CATEGORY_MN && !word.empty()) {
+    } else if (!isNonSpacingMark(cp.value) && !word.empty()) {
       words.push_back(std::move(word));
       word = SecretText();
     }
@@ -156,6 +153,7 @@ MnemonicCheck compareWrittenCopy(std::string_view phrase, std::string_view copy,
   // paper: it is named as typed, and the others are compared without it.
   if (!read.unknown.empty()) {
     std::vector<std::size_t> numbers;
+    numbers.reserve(read.unknown.size());
     SecretText line(read.unknown.size() == 1 ? "❌ Word " : "❌ Words ");
     for (std::size_t i : read.unknown) numbers.push_back(i + 1);
     line.append(joinNumbers(numbers));
