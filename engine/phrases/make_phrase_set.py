@@ -11,7 +11,7 @@ the set stays small:
   - its beginnings of 4 to 6 words (what people cut a quotation to);
   - the beginnings of a passage that end at a sentence end.
 Forms of fewer than 8 letters are left out (they are no secret anyway) and
-so are forms of more than 160 letters.
+so are forms of more than 160 letters taken from the texts.
 
 The hash is the first 6 bytes of SHA-256 of the plain form (UTF-8): the
 first 2 bytes pick one of 65,536 buckets, the next 4 are stored. Written as
@@ -95,12 +95,17 @@ def main():
     passages.extend(bible_verses())
     for passage in passages:
         forms |= forms_of(passage)
+    forms = {f for f in forms if MIN_LETTERS <= len(f) <= MAX_LETTERS and ascii_only(f)}
+    # The own phrases are kept whatever their length (a 24-word test phrase
+    # has more than 160 letters).
     with open(own, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
             if line and not line.startswith("#"):
-                forms.add(plain(line))
-    forms = {f for f in forms if MIN_LETTERS <= len(f) <= MAX_LETTERS and ascii_only(f)}
+                form = plain(line)
+                if len(form) < MIN_LETTERS or not ascii_only(form):
+                    sys.exit(f"make_phrase_set.py: {line!r} is too short or not ASCII")
+                forms.add(form)
 
     buckets = 1 << BUCKET_BITS
     by_bucket = [[] for _ in range(buckets)]
