@@ -16,8 +16,8 @@ struct Key {
 };
 
 // The standard Russian layout (ЙЦУКЕН) with the Ukrainian letters at their
-// keys, and the standard Greek layout. Accented Greek letters reach this
-// split into letter and mark (NFKD), so only the plain letters are listed.
+// keys, and the standard Greek layout (an accented Greek letter is typed as
+// an accent key and the letter: only the plain letters are listed).
 constexpr std::array kKeys = {
     Key{U'й', 'q', 'Q'},
     Key{U'ц', 'w', 'W'},

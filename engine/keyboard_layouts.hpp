@@ -8,10 +8,10 @@
 
 namespace zeran {
 
-// The text (in NFKD form, so that accented letters come split into letter and
-// mark; the marks are kept) with every Cyrillic and Greek letter replaced by
-// the ASCII character of its key, shifted for an upper-case letter. Nothing
-// when no letter of those scripts occurs.
+// The text as typed (composed: NFKD would split "й" into "и" and a mark,
+// which sit on different keys) with every Cyrillic and Greek letter replaced
+// by the ASCII character of its key, shifted for an upper-case letter; other
+// characters are kept. Nothing when no letter of those scripts occurs.
 std::optional<SecretText> qwertyReading(std::string_view text);
 
 }  // namespace zeran

@@ -331,22 +331,32 @@ void keepLowest(StrengthEstimate& best, Scored scored, double cost) {
 // what it costs to try.
 void estimateSpellings(StrengthEstimate& best, std::string_view normalised, double cost) {
   const SecretText form = estimateForm(normalised);
-  keepLowest(best, zxcvbnScore(form.view()), cost);
+  // Letters outside ASCII reach zxcvbn as stand-ins, whose patterns say
+  // nothing about the letters: such a text is priced, its weak point not
+  // named.
+  bool standIns = false;
+  for (const CodePoint cp : CodePoints(normalised)) {
+    standIns = standIns || (cp.value >= 0x80 && !isNonSpacingMark(cp.value));
+  }
+  const auto keep = [&](Scored scored, double spent) {
+    if (standIns) scored.weakPoint = WeakPoint::none;
+    keepLowest(best, scored, spent);
+  };
+  keep(zxcvbnScore(form.view()), cost);
   const std::optional<double> capitals = capitalsCost(form.view());
   const double foldCost = capitals.value_or(0);
-  if (capitals) keepLowest(best, zxcvbnScore(folded(form.view()).view()), cost + foldCost);
+  if (capitals) keep(zxcvbnScore(folded(form.view()).view()), cost + foldCost);
   const Stripped stripped = withoutSeparators(form.view());
   const SecretText plain = folded(stripped.form.view());
   std::vector<int> boundaries;
   const Scored words = listWordsScore(plain.view(), boundaries);
-  keepLowest(
-      best, words,
-      cost + foldCost + (stripped.places.empty() ? 0 : separatorsCost(stripped, boundaries)));
+  keep(words,
+       cost + foldCost + (stripped.places.empty() ? 0 : separatorsCost(stripped, boundaries)));
   if (stripped.places.empty()) return;
   const Scored joined = zxcvbnScore(stripped.form.view(), &boundaries);
   const double separators = separatorsCost(stripped, boundaries);
-  keepLowest(best, joined, cost + separators);
-  if (capitals) keepLowest(best, zxcvbnScore(plain.view()), cost + separators + foldCost);
+  keep(joined, cost + separators);
+  if (capitals) keep(zxcvbnScore(plain.view()), cost + separators + foldCost);
 }
 
 // A known phrase, as typed or with a few letters after it. Digits and
@@ -380,9 +390,14 @@ StrengthEstimate estimateStrength(std::string_view secret, std::string_view pass
   StrengthEstimate best{std::numeric_limits<double>::infinity(), WeakPoint::none};
   estimatePhrase(best, text.view(), 0);
   estimateSpellings(best, text.view(), 0);
-  if (const std::optional<SecretText> keys = qwertyReading(text.view())) {
-    estimatePhrase(best, keys->view(), kKeyReadingLog10);
-    estimateSpellings(best, keys->view(), kKeyReadingLog10);
+  // The keys are read from the letters as typed: NFKD would split "й" into
+  // "и" and a mark, which sit on different keys.
+  SecretText typed(secret);
+  typed.append(passphrase);
+  if (const std::optional<SecretText> keys = qwertyReading(typed.view())) {
+    const SecretText normalisedKeys = nfkd(keys->view());
+    estimatePhrase(best, normalisedKeys.view(), kKeyReadingLog10);
+    estimateSpellings(best, normalisedKeys.view(), kKeyReadingLog10);
   }
   return best;
 }
