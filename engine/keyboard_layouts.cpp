@@ -95,12 +95,39 @@ std::pair<char32_t, bool> lowerOf(char32_t cp) {
 
 }  // namespace
 
+// The Cyrillic letters that NFKD splits into a letter and a mark, composed
+// again: each has a key of its own.
+char32_t composed(char32_t base, char32_t mark) {
+  struct Pair {
+    char32_t base, mark, letter;
+  };
+  static constexpr Pair kPairs[] = {
+      {U'и', 0x0306, U'й'}, {U'И', 0x0306, U'Й'}, {U'е', 0x0308, U'ё'},
+      {U'Е', 0x0308, U'Ё'}, {U'і', 0x0308, U'ї'}, {U'І', 0x0308, U'Ї'},
+  };
+  for (const Pair& pair : kPairs) {
+    if (pair.base == base && pair.mark == mark) return pair.letter;
+  }
+  return 0;
+}
+
 std::optional<SecretText> qwertyReading(std::string_view text) {
   SecretText out;
   out.reserve(text.size());
   bool mapped = false;
-  for (const CodePoint cp : CodePoints(text)) {
-    const auto [lower, upper] = lowerOf(cp.value);
+  for (std::size_t offset = 0; offset < text.size();) {
+    std::size_t length = 0;
+    char32_t letter = decodeUtf8(text, offset, length);
+    std::size_t taken = length;
+    if (offset + length < text.size()) {
+      std::size_t markLength = 0;
+      const char32_t mark = decodeUtf8(text, offset + length, markLength);
+      if (const char32_t whole = composed(letter, mark)) {
+        letter = whole;
+        taken += markLength;
+      }
+    }
+    const auto [lower, upper] = lowerOf(letter);
     const Key* key = nullptr;
     for (const Key& k : kKeys) {
       if (k.letter == lower) {
@@ -109,11 +136,12 @@ std::optional<SecretText> qwertyReading(std::string_view text) {
       }
     }
     if (key == nullptr) {
-      out.append(text.substr(cp.offset, cp.length));
-      continue;
+      out.append(text.substr(offset, taken));
+    } else {
+      out.push_back(upper ? key->shifted : key->plain);
+      mapped = true;
     }
-    out.push_back(upper ? key->shifted : key->plain);
-    mapped = true;
+    offset += taken;
   }
   if (!mapped) return std::nullopt;
   return out;

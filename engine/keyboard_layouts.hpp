@@ -8,10 +8,11 @@
 
 namespace zeran {
 
-// The text as typed (composed: NFKD would split "й" into "и" and a mark,
-// which sit on different keys) with every Cyrillic and Greek letter replaced
-// by the ASCII character of its key, shifted for an upper-case letter; other
-// characters are kept. Nothing when no letter of those scripts occurs.
+// The text with every Cyrillic and Greek letter replaced by the ASCII
+// character of its key, shifted for an upper-case letter; other characters
+// are kept. Letters NFKD splits ("й" into "и" and a breve) are read whole,
+// since they have keys of their own. Nothing when no letter of those scripts
+// occurs.
 std::optional<SecretText> qwertyReading(std::string_view text);
 
 }  // namespace zeran

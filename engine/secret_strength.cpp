@@ -250,7 +250,7 @@ SecretText folded(std::string_view form) {
 struct Stripped {
   SecretText form;
   std::vector<int> places;
-  std::string used;  // the separators that occur, each once
+  SecretText used;  // the separators that occur, each once
 };
 
 Stripped withoutSeparators(std::string_view form) {
@@ -261,7 +261,7 @@ Stripped withoutSeparators(std::string_view form) {
       continue;
     }
     out.places.push_back(static_cast<int>(out.form.size()));
-    if (out.used.find(c) == std::string::npos) out.used.push_back(c);
+    if (out.used.view().find(c) == std::string_view::npos) out.used.push_back(c);
   }
   return out;
 }
@@ -390,11 +390,7 @@ StrengthEstimate estimateStrength(std::string_view secret, std::string_view pass
   StrengthEstimate best{std::numeric_limits<double>::infinity(), WeakPoint::none};
   estimatePhrase(best, text.view(), 0);
   estimateSpellings(best, text.view(), 0);
-  // The keys are read from the letters as typed: NFKD would split "й" into
-  // "и" and a mark, which sit on different keys.
-  SecretText typed(secret);
-  typed.append(passphrase);
-  if (const std::optional<SecretText> keys = qwertyReading(typed.view())) {
+  if (const std::optional<SecretText> keys = qwertyReading(text.view())) {
     const SecretText normalisedKeys = nfkd(keys->view());
     estimatePhrase(best, normalisedKeys.view(), kKeyReadingLog10);
     estimateSpellings(best, normalisedKeys.view(), kKeyReadingLog10);

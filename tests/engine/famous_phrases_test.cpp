@@ -73,6 +73,9 @@ TEST(KeyboardLayouts, QwertyReading) {
   EXPECT_EQ(qwertyReading("ещ иу")->view(), "to be");  // English typed with Russian on
   EXPECT_EQ(qwertyReading("ερτυθιοπ")->view(), "ertyuiop");
   EXPECT_EQ(qwertyReading("хъ")->view(), "[]");
+  // as the prompts hand it over: NFKD, with "й" split into "и" and a breve
+  EXPECT_EQ(qwertyReading("\u0438\u0306\u0446\u0443")->view(), "qwe");
+  EXPECT_EQ(qwertyReading("\u0415\u0308")->view(), "~");
   EXPECT_FALSE(qwertyReading("plain ascii"));
   EXPECT_FALSE(qwertyReading("日本語"));
 }
