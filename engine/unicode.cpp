@@ -170,4 +170,13 @@ SecretText toLowerUnicodeSecret(std::string_view text) {
   return mapCase<SecretText>(text, utf8proc_tolower);
 }
 
+bool isLetter(char32_t cp) {
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO;
+}
+
+bool isNonSpacingMark(char32_t cp) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(cp)) == UTF8PROC_CATEGORY_MN;
+}
+
 }  // namespace zeran

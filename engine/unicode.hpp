@@ -27,6 +27,11 @@ std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text);
 // the ASCII space (no other space, no control or format character).
 bool isPrintable(char32_t cp);
 
+// A letter of any script (Unicode general category L), and a mark that
+// combines with the letter before it (Mn), as NFKD splits accents off.
+bool isLetter(char32_t cp);
+bool isNonSpacingMark(char32_t cp);
+
 // Simple (one-to-one) case mappings of every code point; invalid bytes
 // become U+FFFD.
 std::string toLowerUnicode(std::string_view text);

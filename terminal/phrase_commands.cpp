@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/first_fit.hpp"
@@ -147,6 +148,48 @@ void warnIfPassphraseArgument(std::string_view given, LayoutWidth width) {
     text = fitMessage(text, size->columns < kWideColumns ? width : LayoutWidth(size->columns));
   }
   writeErrorLine(text);
+}
+
+// generate at a terminal asks for the secret twice, since a typo would make
+// a phrase nobody can derive again; a mismatch asks for both again, three
+// times at most. Piped input gives one line, read as before. False, after
+// saying why, when the rule refuses the secret or no two entries agree.
+bool readConfirmedSecret(const Flow& flow) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (!readMasterSecret(flow)) return false;
+    if (flow.command != Command::generate || !stdinIsTerminal()) return true;
+    printColored("   Master Secret again: ", colorPurple);
+    const SecretText again = readPassword();
+    if (again.view() == activeSecret.view()) return true;
+    if (attempt == kTries) {
+      failLine("❌ The two entries of the secret differed three times: nothing was derived.");
+      return false;
+    }
+    printFitted("⚠️  The two entries differ: type the secret again.", colorYellow,
+                layoutWidth());
+    writeRaw("\n");
+  }
+}
+
+// A space at either end of the secret or passphrase is part of it, though
+// easy to forget when it is typed again: say so before deriving.
+void pointOutEdgeSpaces(std::string_view passphrase) {
+  const auto sayFor = [](std::string_view what, std::string_view text) {
+    if (text.empty()) return;
+    const std::string_view kept = trimUnicodeSpace(text);
+    const bool begins = kept.empty() || kept.data() > text.data();
+    const bool ends = kept.empty() || kept.data() + kept.size() < text.data() + text.size();
+    if (!begins && !ends) return;
+    const char* where = begins && ends ? "begins and ends with a space: they count"
+                        : begins       ? "begins with a space: it counts"
+                                       : "ends with a space: it counts";
+    printFitted(formatText("⚠️  Your %s %s here.", std::string(what).c_str(), where),
+                colorYellow, layoutWidth());
+    writeRaw("\n");
+  };
+  sayFor("secret", activeSecret.view());
+  sayFor("passphrase", passphrase);
 }
 
 // The passphrase given on the command line, or else the one typed (Enter
@@ -309,9 +352,10 @@ int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view give
   const std::optional<std::int32_t> wordCount = chooseWordCount(flow, givenWordCount, width);
   if (!wordCount) return 1;
   SecretWipe wipeOnReturn;
-  if (!readMasterSecret(flow)) return 1;
+  if (!readConfirmedSecret(flow)) return 1;
   SecretText passphrase = readPassphrase(givenPassphrase);
   const LiveSecret livePassphrase(passphrase);
+  pointOutEdgeSpaces(passphrase.view());
   const LayoutWidth afterPassphrase = layoutWidth();
   const std::optional<std::string> warning = strengthWarning(flow, passphrase.view());
   warnIfWeak(flow, warning, afterPassphrase);

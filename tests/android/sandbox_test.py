@@ -170,7 +170,7 @@ class TerminalPathsTest(SandboxAudit):
             ("bip39 check", ["-m", "bip39", "-w", "12", "check"], f"{SECRET}\n\n{bip39}\n", 0,
              "The copy matches", None),
             ("bip39 check, weak secret, short copy", ["-m", "bip39", "-w", "12", "check"],
-             "password1\n\nabandon\n", 1, "could be guessed", None),
+             "password1\n\nabandon\n", 1, "could be found", None),
             ("zeran generate, secret refused", ["generate"], "27\nshort\n", 1,
              "secret must be at least 8 characters", None),
             # The one full zeran derivation of the terminal paths: 4 threads

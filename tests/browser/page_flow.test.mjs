@@ -126,8 +126,10 @@ describe('generating', () => {
   });
 
   it('shows the server\'s warning with the phrase of a guessable secret, and drops it on clearing', async () => {
-    const warning = '⚠️ This secret could be guessed in under a second by a well-equipped attacker '
-      + '(bip39 mode). A longer secret of unrelated words is much stronger.';
+    const warning = '⚠️ This secret is very weak: it could be found in under a second by a '
+      + 'well-equipped attacker (bip39 mode), because it is built on a common password. If money '
+      + 'already depends on it, move the money to a phrase from a stronger secret. Six or more '
+      + 'words picked at random make a strong secret.';
     await withPage({}, async (page) => {
       await generate(page, { secret: 'password1', bip39: true, count: 12 });
       assert.ok(await page.isVisible('#secretWarning'));
@@ -137,7 +139,7 @@ describe('generating', () => {
       assert.equal(await page.isVisible('#secretWarning'), false);
       assert.equal(await text(page, '#secretWarning'), '');
 
-      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      await generate(page, { secret: 'x7#Kp2!vQ9zL@m4R', bip39: true, count: 12 });
       assert.equal(await page.isVisible('#secretWarning'), false);
     });
   });

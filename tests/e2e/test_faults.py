@@ -130,9 +130,10 @@ class StreamTests(unittest.TestCase):
     def test_terminal_input_ends_at_every_prompt(self):
         # Ctrl+D on an empty line ends the input at that prompt and at every
         # later one: the length takes its default, an empty secret is
-        # refused, an empty passphrase is none.
-        prompts = ["Mnemonic length", "Master Secret: ", "Passphrase: "]
-        answers = ["12", SECRET]
+        # refused, an empty confirmation differs (the secret is asked for
+        # again, and refused empty), an empty passphrase is none.
+        prompts = ["Mnemonic length", "Master Secret: ", "Master Secret again: ", "Passphrase: "]
+        answers = ["12", SECRET, SECRET]
         for cut in range(len(prompts)):
             with self.subTest(prompt=prompts[cut]):
                 child = spawn(["-m", "bip39", "generate"])
@@ -147,14 +148,19 @@ class StreamTests(unittest.TestCase):
                         # Turning echo off discards input typed before it.
                         wait_for_echo_off(child)
                     child.sendeof()
+                    if later == "Master Secret again: ":
+                        child.expect_exact("Master Secret: ")
+                        wait_for_echo_off(child)
+                        child.sendeof()
+                        break
                     if later == "Master Secret: ":
                         break
-                if cut == 2:
+                if cut == 3:
                     child.expect_exact("Batch 1/")
                     child.sendintr()
                 out, status, lflag = finish(child)
                 self.assertEqual(status, 1)
-                if cut < 2:
+                if cut < 3:
                     self.assertIn("secret must be at least 8 characters", out)
                 assertRestored(self, lflag)
 

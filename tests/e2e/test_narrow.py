@@ -195,6 +195,9 @@ class ShortScreenTests(unittest.TestCase):
         terminal = Terminal(["--words", "99", "derive"], 80, 24)
         try:
             terminal.answer_secret()
+            # the example secret's warning is wrapped by the terminal itself
+            terminal.wait_for(lambda: b"make a strong secret." in terminal.raw, "the warning")
+            terminal.screen.wraps = 0
             seen = steps_through_batches(self, terminal, 33)
             self.assertEqual(sorted(seen), list(range(1, 100)))
         finally:
@@ -351,6 +354,10 @@ class WideTerminalTests(unittest.TestCase):
         terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], columns)
         try:
             terminal.answer_secret()
+            # The example secret is a well-known phrase: its warning is one
+            # message, which a wide terminal wraps itself. Nothing else may.
+            terminal.wait_for(lambda: b"make a strong secret." in terminal.raw, "the warning")
+            terminal.screen.wraps = 0
             for batch in range(1, 5):
                 terminal.wait_for(lambda: f"Batch {batch}/4" in terminal.text()
                                   and "Auto-exit in" in terminal.text(), f"batch {batch}")

@@ -490,9 +490,11 @@ RED = "\x1b[38;5;196m"
 RESET = "\x1b[0m"
 
 
-def strength_warning(when, mode):
-    return (f"⚠️  This secret could be guessed in {when} by a well-equipped attacker ({mode} mode)."
-            " A longer secret of unrelated words is much stronger.")
+def strength_warning(when, mode, grade="very weak", why="a common password"):
+    return (f"⚠️  This secret is {grade}: it could be found in {when} by a well-equipped attacker"
+            f" ({mode} mode), because it is built on {why}. If money already depends on it, move"
+            " the money to a phrase from a stronger secret. Six or more words picked at random"
+            " make a strong secret.")
 
 
 def bip39_phrase(secret, n=12):
@@ -508,6 +510,20 @@ def bip39_phrase(secret, n=12):
     bits = int.from_bytes(entropy, "big") << (n // 3)
     bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
     return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
+
+
+def bip39_phrase_with(secret, passphrase):
+    """bip39_phrase for a secret and passphrase (the scheme's salt takes the
+    passphrase after "mnemonic")."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
+              encoding="utf-8") as f:
+        words = f.read().split("\n")
+    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
+                                  ("mnemonic" + unicodedata.normalize("NFKD", passphrase)).encode(),
+                                  2048)[:16]
+    bits = int.from_bytes(entropy, "big") << 4
+    bits |= hashlib.sha256(entropy).digest()[0] >> 4
+    return " ".join(words[(bits >> (11 * (11 - i))) & 2047] for i in range(12))
 
 
 class StrengthWarningTests(unittest.TestCase):
@@ -546,15 +562,16 @@ class StrengthWarningTests(unittest.TestCase):
                 if mode == "bip39":
                     self.assertEqual(shown_phrase(out), bip39_phrase(WEAK_SECRET))
                     # said again, in one line, once the display is over
-                    self.assertEqual(out.count("could be guessed"), 2)
+                    self.assertEqual(out.count("could be found"), 2)
                     self.assertIn("✅ Done. Memory zeroed.\n\x1b[0m" + YELLOW
                                   + strength_warning("under a second", mode), out)
                 else:
-                    self.assertEqual(out.count("could be guessed"), 1)
+                    self.assertEqual(out.count("could be found"), 1)
 
     def test_passphrase_counts_and_strong_secrets_add_nothing(self):
         cases = [
-            (f"{SECRET}\n\n", False),
+            ("x7#Kp2!vQ9zL@m4R\n\n", False),
+            (f"{SECRET}\n\n", True),  # the example secret is a well-known phrase
             (f"{WEAK_SECRET}\nx7#Kp2!vQ9zL@m4R\n", False),  # a strong passphrase
             (f"{WEAK_SECRET}\n\n", True),
         ]
@@ -562,9 +579,19 @@ class StrengthWarningTests(unittest.TestCase):
             with self.subTest(stdin=stdin):
                 out, status = run_piped(["-m", "bip39", "-w", "12", "derive"], stdin)
                 self.assertEqual(status, 0)
-                self.assertEqual("could be guessed" in out, warned)
-                self.assertNotIn("⚠️  This", out.replace(
-                    strength_warning("under a second", "bip39") + "\n\n", ""))
+                self.assertEqual("could be found" in out, warned)
+                self.assertLessEqual(out.count("⚠️  This"), 1)
+
+
+def compare_step(which):
+    return (f"   Next: compare {which} on your paper with what you typed; if they agree, run zeran"
+            " derive with the same options to see the phrase and correct the paper.\n")
+
+
+RECOUNT_STEP = "   Next: check the copy against your paper and run zeran check again.\n"
+RETYPE_STEP = ("   Next: check those words against your paper and run zeran check again; if the"
+               " paper shows them as you typed them, run zeran derive with the same options to"
+               " see the right ones.\n")
 
 
 class CheckTests(unittest.TestCase):
@@ -588,12 +615,20 @@ class CheckTests(unittest.TestCase):
         wrong = words[:6] + ["zoo" if words[6] != "zoo" else "abandon"] + words[7:]
         cases = [
             ("match", " ".join(words).upper(), 0, "✅ The copy matches: all 12 words are right.\n"),
-            ("one wrong word", " ".join(wrong), 1, "❌ Word 7 differs from the phrase.\n"),
+            ("one wrong word", " ".join(wrong), 1,
+             "❌ Word 7 differs from the phrase.\n" + compare_step("word 7")),
             ("two swapped words", " ".join(swapped), 1,
-             "❌ Words 4 and 5 differ from the phrase.\n   Words 4 and 5 are swapped.\n"),
+             "❌ Words 4 and 5 differ from the phrase.\n   Words 4 and 5 are swapped.\n"
+             + compare_step("words 4 and 5")),
             ("a missing word", " ".join(words[:2] + words[3:]), 1,
              "❌ The copy has 11 words, the phrase 12: 1 word missing.\n"
-             "   Word 3 of the phrase is missing from the copy.\n"),
+             "   Word 3 of the phrase is missing from the copy.\n" + RECOUNT_STEP),
+            ("numbered, with commas and abbreviations",
+             " ".join(f"{i + 1}. {w[:4] if i % 2 else w}," for i, w in enumerate(words)), 0,
+             "✅ The copy matches: all 12 words are right.\n"),
+            ("a typo in the typed copy", " ".join(words[:11] + [words[11] + "qx"]), 1,
+             f"❌ Word 12 is not a list word (typed as {words[11]}qx).\n"
+             "   The other 11 words are right.\n" + RETYPE_STEP),
         ]
         for name, copy, status, verdict in cases:
             with self.subTest(name):
@@ -609,7 +644,8 @@ class CheckTests(unittest.TestCase):
             # a 24-word phrase checked as 12 words, then as the zeran default
             (["-m", "bip39", "-w", "12"],
              "❌ The copy has 24 words, the phrase 12: 12 words too many.\n"
-             "   If you wrote down a phrase of 24 words, check it with --words 24.\n"),
+             "   If you wrote down a phrase of 24 words, check it with --words 24.\n"
+             + RECOUNT_STEP),
             (["-w", "5000"], None),  # the engine's refusal, before any comparison
             (["-m", "bip39"], "✅ The copy matches: all 24 words are right.\n"),
         ]
@@ -637,8 +673,85 @@ class CheckTests(unittest.TestCase):
         self.assertIn(f"{RED}❌ Words 6 and 7 differ from the phrase.{RESET}\n"
                       "   Words 6 and 7 are swapped.\n", plain(out))
         for word in set(words):
-            self.assertNotIn(word, out)
+            self.assertIsNone(re.search(rf"\b{word}\b", out), word)
         self.assertNotIn("\x1b[?1049h", out)  # no display at all
+
+    def test_a_wrong_secret_is_named_not_the_paper(self):
+        out, status = run_piped(["-m", "bip39", "-w", "12", "check"],
+                                f"{SECRET}x\n\n{' '.join(self.PHRASE)}\n")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.endswith(
+            "   Phrase: \n\n❌ Most words differ from the phrase: the secret, passphrase or"
+            " settings are not the ones the phrase was made with (a typo in the secret is the usual"
+            " cause).\n   Next: run zeran check again and type the secret with care; check the"
+            " passphrase, mode, word count, custom salt and stretch factor too.\n"), out)
+
+
+class TypedTwiceTests(unittest.TestCase):
+    """generate at a terminal asks for the secret twice; piped input, derive
+    and check read it once. A space at either end is pointed out."""
+
+    ARGS = ["-m", "bip39", "-w", "12", "generate"]
+
+    def type_secret(self, child, first, second):
+        child.expect_exact("   Master Secret: ")
+        wait_for_echo_off(child)
+        child.sendline(first)
+        child.expect_exact("   Master Secret again: ")
+        wait_for_echo_off(child)
+        child.sendline(second)
+
+    def test_a_mismatch_asks_again(self):
+        child = spawn(self.ARGS)
+        self.type_secret(child, SECRET, SECRET + "x")
+        child.expect_exact("The two entries differ: type the secret again.")
+        self.type_secret(child, SECRET, SECRET)
+        child.expect_exact("Passphrase: ")
+        wait_for_echo_off(child)
+        child.sendline("")
+        step_through(child, 4)
+        out, status, _ = finish(child)
+        self.assertEqual(status, 0)
+        self.assertEqual(shown_phrase(out), bip39_phrase(SECRET))
+
+    def test_three_mismatches_derive_nothing(self):
+        child = spawn(self.ARGS)
+        for attempt in range(3):
+            self.type_secret(child, SECRET, f"{SECRET}{attempt}")
+        out, status, lflag = finish(child)
+        self.assertEqual(status, 1)
+        self.assertEqual(out.count("The two entries differ: type the secret again."), 2)
+        self.assertIn(f"{RED}❌ The two entries of the secret differed three times: nothing was"
+                      f" derived.{RESET}", plain(out))
+        self.assertNotIn("Passphrase", out)
+        self.assertNotIn("Deriving", out)
+        self.assertTrue(lflag & termios.ECHO)
+
+    def test_piped_and_derive_read_once(self):
+        for args in (self.ARGS, ["-m", "bip39", "-w", "12", "derive"]):
+            with self.subTest(args=args):
+                out, status = run_piped(args, f"{SECRET}\n\n")
+                self.assertEqual(status, 0)
+                self.assertNotIn("again", out)
+                self.assertEqual(shown_phrase(out), bip39_phrase(SECRET))
+
+    def test_spaces_at_the_ends_are_pointed_out(self):
+        cases = [
+            (f" {SECRET}", "", "⚠️  Your secret begins with a space: it counts here."),
+            (f"{SECRET} ", "", "⚠️  Your secret ends with a space: it counts here."),
+            (SECRET, " pass ", "⚠️  Your passphrase begins and ends with a space: they count here."),
+            (SECRET, "", None),
+        ]
+        for secret, passphrase, said in cases:
+            with self.subTest(secret=secret, passphrase=passphrase):
+                out, status, _ = run_at_terminal(["-m", "bip39", "-w", "12", "derive"], secret,
+                                                 passphrase, batches=4)
+                self.assertEqual(status, 0)
+                if said is None:
+                    self.assertNotIn("space: it counts", out)
+                else:
+                    self.assertIn(f"{YELLOW}{said}{RESET}", plain(out))
+                self.assertEqual(shown_phrase(out), bip39_phrase_with(secret, passphrase))
 
 
 class ZeranPhraseTests(unittest.TestCase):
@@ -683,7 +796,7 @@ class ZeranPhraseTests(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertTrue(out.endswith(
             "🔐 Deriving ZERAN mnemonic (Argon2id + HKDF)...\n"
-            "❌ Word 27 differs from the phrase.\n"), out)
+            "❌ Word 27 differs from the phrase.\n" + compare_step("word 27")), out)
 
     def test_custom_salt_reaches_the_engine(self):
         out, status = run_piped(["--custom-salt", "MY-CUSTOM-SALT-2024", "derive"], f"{SECRET}\n\n")

@@ -122,7 +122,7 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
                 try:
                     terminal.answer_secret(WEAK_SECRET)
                     wait_until_said(terminal, "Ctrl+C: stop")
-                    self.assertIn(f"could be guessed in under a second by a well-equipped "
+                    self.assertIn(f"could be found in under a second by a well-equipped "
                                   f"attacker ({mode} mode)", said(terminal))
                     self.assertIn("Enter: show the phrase anyway", said(terminal))
                     self.assertIn("Ctrl+C: stop", said(terminal))
@@ -139,7 +139,7 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
                         terminal.child.sendline("")
                     end_of(terminal)
                     # Said again once the words are gone.
-                    self.assertIn("could be guessed", terminal.text())
+                    self.assertIn("could be found", terminal.text())
                 finally:
                     self.assertEqual(terminal.close(), 0)
 

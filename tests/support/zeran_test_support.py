@@ -250,11 +250,21 @@ def wait_for_echo_off(child):
     wait_until(lambda: echo_is_off(child), "echo turned off", timeout=5, poll=0.005)
 
 
+def asks_twice(args):
+    """generate at a terminal asks for the secret a second time."""
+    return "generate" in [a.decode() if isinstance(a, bytes) else a for a in args]
+
+
 def answer_secret(child, secret, passphrase=""):
-    """Types the secret and then the passphrase, each once echo is off; a
-    passphrase of None is one the program does not ask for."""
+    """Types the secret (twice where generate asks for it again) and then the
+    passphrase, each once echo is off; a passphrase of None is one the
+    program does not ask for."""
     wait_for_echo_off(child)
     child.sendline(secret)
+    if asks_twice(child.args):
+        child.expect_exact("Master Secret again: ")
+        wait_for_echo_off(child)
+        child.sendline(secret)
     if passphrase is None:
         return
     child.expect_exact("Passphrase: ")
@@ -401,6 +411,10 @@ class Terminal:
     def answer_secret(self, secret=SECRET, passphrase=""):
         self.wait_for_echo_off()
         self.child.sendline(secret)
+        if asks_twice(self.child.args):
+            self.wait_for_text("Master Secret again:")
+            self.wait_for_echo_off()
+            self.child.sendline(secret)
         self.wait_for_text("Passphrase:")
         self.wait_for_echo_off()
         self.child.sendline(passphrase)

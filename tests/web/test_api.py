@@ -109,7 +109,11 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual((status, got), (200, want))
                 self.assertEqual(headers["content-type"], "text/plain; charset=utf-8")
                 self.assertCommonHeaders(headers)
-                self.assertNotIn("x-secret-warning", headers)
+                # the example secret is a well-known phrase: warned about wherever a
+                # phrase comes back, and nowhere else
+                warned = (isinstance(body, dict) and SECRET in body.values()
+                          and json.loads(got)["success"])
+                self.assertEqual("x-secret-warning" in headers, warned)
         with self.subTest("negative count"):
             status, _, got = self.server.generate({"secret": SECRET, "wordCount": -1})
             reply = json.loads(got)
@@ -123,8 +127,10 @@ class ApiTest(unittest.TestCase):
             self.assertNotEqual(spaced_reply, trimmed)
 
     def test_weak_secret_warning_travels_beside_the_body(self):
-        warning = ("This secret could be guessed in under a second by a well-equipped attacker "
-                   "(bip39 mode). A longer secret of unrelated words is much stronger.")
+        warning = ("This secret is very weak: it could be found in under a second by a "
+                   "well-equipped attacker (bip39 mode), because it is built on a common password. "
+                   "If money already depends on it, move the money to a phrase from a stronger "
+                   "secret. Six or more words picked at random make a strong secret.")
         cases = [
             ("weak secret", {"secret": "password1", "mode": 1, "wordCount": 12}, warning),
             ("weak secret, strong passphrase",
