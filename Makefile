@@ -28,6 +28,8 @@
 #                           package unpacked (foreign ones under qemu-user)
 #   make check-reproducible the aarch64 binary and its Termux package built in two
 #                           fresh clones in two folders: their hashes must agree
+#                           (REPRODUCE_AGAINST=build/release: one clone against the
+#                           release made here)
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -156,8 +158,10 @@ release: deps
 test-release: deps
 	@python3 tests/release/release_test.py $(RELEASE_DIR)
 
+# REPRODUCE_AGAINST=build/release compares one fresh build with the release
+# made here instead of building twice.
 check-reproducible: deps
-	@JOBS=$(JOBS) scripts/check-reproducible
+	@JOBS=$(JOBS) scripts/check-reproducible $(if $(REPRODUCE_AGAINST),--against $(REPRODUCE_AGAINST))
 
 # One ARM64 binary serves phones and boards alike.
 test-arm64: test-android

@@ -72,7 +72,6 @@ TEST(Time64Fallback, LeavesTheCallsWithoutA32BitFormAlone) {
 }
 
 TEST(Time64FallbackDeathTest, OtherTrappedCallsStillEndTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // set_robust_list, trapped: the process ends by SIGSYS as without the handler.
   EXPECT_EXIT(Trap(kSeccompTrap, 338).answer(), testing::KilledBySignal(SIGSYS), "");
   // A SIGSYS sent by another process is no trapped call, whatever it names.
