@@ -70,6 +70,17 @@ class ReleaseTest(unittest.TestCase):
                 self.assertEqual(status, 0, shown)
                 self.assertIn(VERSION, shown)
 
+    def test_no_build_paths_inside(self):
+        # A path of the machine that built it (the checkout, the build tree's
+        # links to the dependencies' headers, Zig's folder) would make each
+        # rebuild elsewhere differ.
+        for name in BINARIES:
+            with self.subTest(name):
+                with open(os.path.join(RELEASE, name), "rb") as f:
+                    data = f.read()
+                for path in (TOP.encode(), b"/musl-deps/", b"node_modules", b"/usr/include/"):
+                    self.assertNotIn(path, data)
+
     def test_packages_unpack_and_run(self):
         for name, (binary, prefix) in PACKAGES.items():
             with self.subTest(name):

@@ -21,8 +21,8 @@ endif()
 # reference (musl_target.cmake).
 set(ZERAN_MUSL_TARGET ON)
 
-# Debian's packages of the target architecture put their headers in /usr/include next to glibc's
-# own, which must never reach a musl build. A small tree of links holds only
+# Debian's packages of the target architecture put their headers in
+# /usr/include next to glibc's own, which must never reach a musl build. A small tree of links holds only
 # the headers and static archives this build uses, and every search is
 # confined to it; pkg-config's paths are rewritten into it as well.
 # (Compiler checks run in scratch projects of their own and need none of it:
@@ -66,8 +66,14 @@ string(JOIN "\n" zeran_musl_manifest ${zeran_musl_links})
 # references renamed to their converters (glibc_time32.cpp) instead of a link.
 if(ZERAN_MUSL_GLIBC32_ARCHIVES)
   find_program(ZERAN_LLVM_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
+  # The copy is made again when the list or an archive (a package update)
+  # changes.
   file(SHA256 "${CMAKE_CURRENT_LIST_DIR}/time32-symbols.txt" zeran_time32_hash)
-  string(APPEND zeran_musl_manifest "\nrenamed ${ZERAN_MUSL_GLIBC32_ARCHIVES} ${zeran_time32_hash}")
+  string(APPEND zeran_musl_manifest "\nrenamed by ${zeran_time32_hash}")
+  foreach(archive ${ZERAN_MUSL_GLIBC32_ARCHIVES})
+    file(SHA256 "/usr/lib/${ZERAN_MUSL_TRIPLET}/${archive}" zeran_archive_hash)
+    string(APPEND zeran_musl_manifest " ${archive} ${zeran_archive_hash}")
+  endforeach()
 endif()
 set(zeran_musl_built "")
 if(EXISTS "${ZERAN_MUSL_DEPS_ROOT}/links.txt")
