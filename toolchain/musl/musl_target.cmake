@@ -24,6 +24,13 @@ add_library(zeran_glibc_compat STATIC
 if(ZERAN_MUSL_GLIBC32_ARCHIVES)
   target_sources(zeran_glibc_compat PRIVATE "${CMAKE_CURRENT_LIST_DIR}/glibc_time32.cpp")
 endif()
+# x86-64: the processor description __builtin_cpu_supports reads, which Zig's
+# compiler runtime lacks (cpu_model_x86.cpp); every program that links the
+# engine links OpenSSL after it.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  add_library(zeran_cpu_model STATIC "${CMAKE_CURRENT_LIST_DIR}/cpu_model_x86.cpp")
+  set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES zeran_cpu_model)
+endif()
 # 32-bit ARM: word-aligned start-up sections in every program (arm_init_align.cpp).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   add_library(zeran_arm_init_align OBJECT "${CMAKE_CURRENT_LIST_DIR}/arm_init_align.cpp")
