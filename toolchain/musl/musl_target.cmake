@@ -64,6 +64,6 @@ if(EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# Packages take the programs `make android` built; installing builds nothing
-# more (the benchmarks are not meant for this target).
+# Packages take the programs the tree built; installing builds nothing more
+# (the benchmarks are not meant for these targets).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
