@@ -67,8 +67,9 @@ SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 export SOURCE_DATE_EPOCH
 # The engine and Argon2id suites join the product in `make test-android`.
 ANDROID_TEST_TARGETS = zeran;zeran_packages;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test;argon2_wipe_test
-# 32-bit ARM: the same, and the SIGSYS answer's unit tests.
-ANDROID_ARM_TEST_TARGETS = $(ANDROID_TEST_TARGETS);time64_fallback_test
+# 32-bit ARM: the same, the SIGSYS answer's and the 32-bit converters' unit
+# tests, and the kernel choice with and without NEON.
+ANDROID_ARM_TEST_TARGETS = $(ANDROID_TEST_TARGETS);time64_fallback_test;kernel_choice_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
