@@ -19,6 +19,18 @@
 #   make arm64              the same binary, and the Debian package zeran_<version>_arm64.deb
 #   make test-android       build it and, under qemu-user, audit its system calls
 #                           against Android's app sandbox and run the engine tests
+#   make test-android-arm   the same for the static 32-bit ARM (armv7, hard float)
+#                           build, with few full derivations
+#   make release            every release file in build/release/: the static
+#                           binaries (aarch64, armv7, x86-64), the Debian packages
+#                           (arm64, armhf, amd64), the Termux packages (aarch64,
+#                           arm) and SHA256SUMS; the same commit gives the same bytes
+#   make test-release       each release file checked and run: --version from every
+#                           package unpacked (foreign ones under qemu-user)
+#   make check-reproducible the aarch64 binary and its Termux package built in two
+#                           fresh clones in two folders: their hashes must agree
+#                           (REPRODUCE_AGAINST=build/release: one clone against the
+#                           release made here)
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -40,11 +52,28 @@ TESTING ?= ON
 run: TESTING = OFF
 BUILD_TARGETS ?=
 run: BUILD_TARGETS = --target zeran
-android arm64 test-android test-arm64: DEPS_LISTS = base web unit test android
+android arm64 test-android test-arm64 test-android-arm: DEPS_LISTS = base web unit test cross android
+# Building the release needs the cross libraries and the compiler, none of the
+# tests' packages; checking it needs qemu-user as well.
+release check-reproducible: DEPS_LISTS = base web cross
+test-release: DEPS_LISTS = android
+# The Debian package of the host build needs no test package either.
+package: DEPS_LISTS = base web package
+package: TESTING = OFF
+package: BUILD_TARGETS = --target zeran zeran_manpage
 ANDROID_DIR = $(BUILD_DIR)/android
-ANDROID_BUILD = toolchain/aarch64-musl/build_android.cmake
+ANDROID_ARM_DIR = $(BUILD_DIR)/android-arm
+MUSL_X86_64_DIR = $(BUILD_DIR)/musl-x86_64
+RELEASE_DIR = $(BUILD_DIR)/release
+MUSL_BUILD = toolchain/musl/build_musl.cmake
+# Every time stamp of the packages is the commit's.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+export SOURCE_DATE_EPOCH
 # The engine and Argon2id suites join the product in `make test-android`.
-ANDROID_TEST_TARGETS = zeran;zeran_termux_deb;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test;argon2_wipe_test
+ANDROID_TEST_TARGETS = zeran;zeran_packages;zeran_no_ifaddrs;glibc_compat_test;engine_tests;engine_slow_tests;argon2_test;argon2_full_test;argon2_wipe_test
+# 32-bit ARM: the same, the SIGSYS answer's and the 32-bit converters' unit
+# tests, and the kernel choice with and without NEON.
+ANDROID_ARM_TEST_TARGETS = $(ANDROID_TEST_TARGETS);time64_fallback_test;kernel_choice_test
 
 FUZZ_SECONDS ?= 300
 # The full derivation suites take long under the sanitizers; include them with
@@ -63,7 +92,8 @@ TSAN_LABEL = web_unit
 FUZZ_TARGETS = fuzz_options fuzz_web_request fuzz_wordlist fuzz_strip_ansi fuzz_access_token \
 	fuzz_verify_line
 
-.PHONY: all deps configure build run test unit lint bench package android arm64 test-android test-arm64 format clean sanitize tsan fuzz
+.PHONY: all deps configure build run test unit lint bench package android arm64 test-android test-arm64 \
+	test-android-arm release test-release check-reproducible format clean sanitize tsan fuzz
 
 all: build
 
@@ -111,17 +141,40 @@ package: build
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -l $(CURDIR)/$(BUILD_DIR)/zeran_*.deb
 
 android: deps
-	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P $(ANDROID_BUILD)
+	@JOBS=$(JOBS) cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
+	  -D "TARGETS=zeran;zeran_termux_deb" -P $(MUSL_BUILD)
 	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran $(CURDIR)/$(ANDROID_DIR)/zeran_*_aarch64.deb
 
-arm64: android
-	@cd $(ANDROID_DIR) && cpack -G DEB >/dev/null
+arm64: deps
+	@JOBS=$(JOBS) cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) -P $(MUSL_BUILD)
 	@ls -l $(CURDIR)/$(ANDROID_DIR)/zeran_*_arm64.deb
 
 test-android: deps
-	@cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
-	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P $(ANDROID_BUILD)
+	@JOBS=$(JOBS) cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_DIR) \
+	  -D "TARGETS=$(ANDROID_TEST_TARGETS)" -P $(MUSL_BUILD)
 	@cd $(ANDROID_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-android-arm: deps
+	@JOBS=$(JOBS) cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$(ANDROID_ARM_DIR) -D ARCH=armv7 \
+	  -D "TARGETS=$(ANDROID_ARM_TEST_TARGETS)" -P $(MUSL_BUILD)
+	@cd $(ANDROID_ARM_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The three static trees build their binaries and packages (without the tests,
+# which change none of their bytes); the files are gathered and summed.
+release: deps
+	@for tree in aarch64:$(ANDROID_DIR) armv7:$(ANDROID_ARM_DIR) x86_64:$(MUSL_X86_64_DIR); do \
+	  JOBS=$(JOBS) cmake -D SOURCE_DIR=$(CURDIR) -D BINARY_DIR=$(CURDIR)/$${tree#*:} \
+	    -D ARCH=$${tree%%:*} -D TESTING=OFF -P $(MUSL_BUILD) || exit 1; \
+	done
+	@scripts/gather-release $(RELEASE_DIR) $(ANDROID_DIR) $(ANDROID_ARM_DIR) $(MUSL_X86_64_DIR)
+
+test-release: deps
+	@python3 tests/release/release_test.py $(RELEASE_DIR)
+
+# REPRODUCE_AGAINST=build/release compares one fresh build with the release
+# made here instead of building twice.
+check-reproducible: deps
+	@JOBS=$(JOBS) scripts/check-reproducible $(if $(REPRODUCE_AGAINST),--against $(REPRODUCE_AGAINST))
 
 # One ARM64 binary serves phones and boards alike.
 test-arm64: test-android

@@ -19,7 +19,7 @@ void compressPortable(const Block* prev, const Block* ref, Block* out, bool xorI
 void compressAvx2(const Block* prev, const Block* ref, Block* out, bool xorInto);
 void compressAvx512(const Block* prev, const Block* ref, Block* out, bool xorInto);
 #endif
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__arm__)
 void compressNeon(const Block* prev, const Block* ref, Block* out, bool xorInto);
 #endif
 

@@ -1,4 +1,5 @@
-// The compression function G with NEON (every ARM64 processor has it). Each
+// The compression function G with NEON (every ARM64 processor has it; on
+// 32-bit ARM the kernel choice asks the processor first). Each
 // 128-bit register holds a word pair, so that a round over rows and a round
 // over columns are the same code on differently strided pairs, and the
 // diagonals need only pairwise extracts.
@@ -19,6 +20,7 @@ using V = uint64x2_t;
 [[gnu::always_inline]] inline V rotr32(V x) {
   return vreinterpretq_u64_u32(vrev64q_u32(vreinterpretq_u32_u64(x)));
 }
+#if defined(__aarch64__)
 [[gnu::always_inline]] inline V rotr24(V x) {
   static const uint8_t k[16] = {3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10};
   return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), vld1q_u8(k)));
@@ -27,6 +29,11 @@ using V = uint64x2_t;
   static const uint8_t k[16] = {2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9};
   return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), vld1q_u8(k)));
 }
+#else
+// 32-bit NEON has no 16-byte table lookup: shift and insert.
+[[gnu::always_inline]] inline V rotr24(V x) { return vsriq_n_u64(vshlq_n_u64(x, 40), x, 24); }
+[[gnu::always_inline]] inline V rotr16(V x) { return vsriq_n_u64(vshlq_n_u64(x, 48), x, 16); }
+#endif
 [[gnu::always_inline]] inline V rotr63(V x) { return vsriq_n_u64(vshlq_n_u64(x, 1), x, 63); }
 
 // Two G functions side by side, one per 64-bit lane.

@@ -1,10 +1,15 @@
 // Picks the compression kernel from what the processor offers. x86-64 asks
 // the CPU (and, through the compiler's check, whether the OS saves the wide
-// registers); NEON is part of every ARM64 processor.
+// registers); NEON is part of every ARM64 processor; on 32-bit ARM the kernel
+// says whether this one has it (many ARMv7 processors do, not all).
 
 #include "engine/argon2/kernel.hpp"
 
 #include <algorithm>
+
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
 
 namespace zeran::argon2 {
 
@@ -32,6 +37,12 @@ std::vector<Kernel> availableKernels() {
 #if defined(__aarch64__)
   kernels.push_back(Kernel::neon);
 #endif
+#if defined(__arm__)
+  // HWCAP_NEON of the ELF auxiliary vector (asm/hwcap.h): read from memory
+  // the kernel handed the process, no system call.
+  constexpr unsigned long kHwcapNeon = 1UL << 12;
+  if ((getauxval(AT_HWCAP) & kHwcapNeon) != 0) kernels.push_back(Kernel::neon);
+#endif
   return kernels;
 }
 
@@ -55,7 +66,7 @@ CompressFn kernelFunction(Kernel kernel) {
     case Kernel::avx512:
       return compressAvx512;
 #endif
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__arm__)
     case Kernel::neon:
       return compressNeon;
 #endif

@@ -17,7 +17,8 @@ std::vector<Kernel> availableKernels();
 
 bool kernelAvailable(Kernel kernel);
 
-// The fastest available kernel: AVX-512F, then AVX2 on x86-64; NEON on ARM64.
+// The fastest available kernel: AVX-512F, then AVX2 on x86-64; NEON on ARM64
+// and on the 32-bit ARM processors that have it.
 Kernel bestKernel();
 
 // The function of an available kernel.

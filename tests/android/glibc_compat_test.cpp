@@ -1,5 +1,5 @@
 // The glibc symbols that the static musl build provides for Debian's
-// archives (toolchain/aarch64-musl/glibc_compat.cpp), called as those
+// archives (toolchain/musl/glibc_compat.cpp), called as those
 // archives call them: each does its job, and each bound check stops the
 // program where glibc's would.
 #include <errno.h>

@@ -1,10 +1,14 @@
-"""The static aarch64 musl zeran inside Android's app sandbox, checked without
-a phone. Every path a user can take runs under qemu-aarch64 with its system
-calls logged (every thread and every child); each call must be one that the
-app filter of every Android release from 8.0 to 15 allows
-(allowed-syscalls-arm64.txt), because any other kills the program with "Bad
-system call". The same runs check what the program answers, against known
-answers where it shows a phrase."""
+"""The static musl zeran for phones (aarch64, or 32-bit ARM) inside Android's
+app sandbox, checked without a phone. Every path a user can take runs under
+qemu-user with its system calls logged (every thread and every child); each
+call must be one that the app filter of every Android release from 8.0 to 15
+allows (allowed-syscalls-<arch>.txt), because any other kills the program with
+"Bad system call". On 32-bit ARM, musl asks for the 64-bit-time forms first,
+which Android 8 to 10 trap: the program's SIGSYS handler, installed before
+anything else, answers them with ENOSYS and musl repeats the call in its
+32-bit form, so such a call passes when the handler was in place before it and
+its 32-bit form is allowed. The same runs check what the program answers,
+against known answers where it shows a phrase."""
 
 import http.client
 import json
@@ -27,6 +31,8 @@ ZERAN = os.environ["ZERAN_BINARY"]
 # it to apps (a test-only build; see CMakeLists.txt).
 ZERAN_NO_IFADDRS = os.environ["ZERAN_NO_IFADDRS_BINARY"]
 QEMU = os.environ.get("ZERAN_QEMU", "qemu-aarch64")
+# Android's name of the architecture: arm64 or arm.
+ARCH = os.environ.get("ZERAN_ANDROID_ARCH", "arm64")
 VECTORS_DIR = os.environ["ZERAN_VECTORS_DIR"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -43,20 +49,41 @@ TOKEN = re.compile(rb"http://127\.0\.0\.1:\d+/\?token=([0-9a-f]{64})\n")
 # The banner's last line, printed once the server is about to serve.
 BANNER_END = "Press Ctrl+C to exit the server\n".encode()
 
-EM_AARCH64, PT_INTERP, SHT_SYMTAB = 183, 3, 2
+EM_AARCH64, EM_ARM, PT_INTERP, SHT_SYMTAB = 183, 40, 3, 2
+
+# 32-bit ARM: each 64-bit-time call that musl repeats in a 32-bit form when
+# the trapped call comes back as ENOSYS, and that form.
+TIME32_FORMS = {
+    "clock_gettime64": "clock_gettime",
+    "clock_getres_time64": "clock_getres",
+    "clock_nanosleep_time64": "clock_nanosleep",
+    "timer_gettime64": "timer_gettime",
+    "timer_settime64": "timer_settime",
+    "timerfd_gettime64": "timerfd_gettime",
+    "timerfd_settime64": "timerfd_settime",
+    "utimensat_time64": "utimensat",
+    "pselect6_time64": "pselect6",
+    "ppoll_time64": "ppoll",
+    "recvmmsg_time64": "recvmmsg",
+    "rt_sigtimedwait_time64": "rt_sigtimedwait",
+    "futex_time64": "futex",
+    "sched_rr_get_interval_time64": "sched_rr_get_interval",
+    "statx": "fstatat64",
+} if ARCH == "arm" else {}
+SIGSYS_HANDLER = re.compile(r"\d+ rt_sigaction\(SIGSYS,0x[0-9a-f]+,")
 
 # Every system call seen on any path, for the summary at the end.
 SEEN = set()
 
 
 def allowed_calls():
-    with open(os.path.join(HERE, "allowed-syscalls-arm64.txt"), encoding="ascii") as f:
+    with open(os.path.join(HERE, f"allowed-syscalls-{ARCH}.txt"), encoding="ascii") as f:
         return {line.strip() for line in f if line.strip() and not line.startswith("#")}
 
 
 def call_names():
     """Number to name, for the calls this qemu does not name itself."""
-    with open(os.path.join(HERE, "syscall-numbers-arm64.tsv"), encoding="ascii") as f:
+    with open(os.path.join(HERE, f"syscall-numbers-{ARCH}.tsv"), encoding="ascii") as f:
         rows = [line.rstrip("\n").split("\t") for line in f][1:]
     return {int(row[0]): row[1] for row in rows}
 
@@ -93,8 +120,15 @@ def free_loopback_port():
         return s.getsockname()[1]
 
 
+def first_call_at(log, names):
+    """Where the log first shows one of the named calls (or None)."""
+    found = [m.start() for m in LOGGED_CALL.finditer(log) if m.group(1) in names]
+    found += [m.start() for m in UNKNOWN_CALL.finditer(log) if NAMES.get(int(m.group(1))) in names]
+    return min(found, default=None)
+
+
 class Traced:
-    """One run of an aarch64 program under qemu-aarch64, its system calls
+    """One run of a phone program under qemu-user, its system calls
     logged to a file of their own (standard error stays the program's)."""
 
     def __init__(self, args, binary=ZERAN, wrapper=(), **popen):
@@ -107,9 +141,12 @@ class Traced:
         self.command = [*wrapper, QEMU, "-strace", "-D", self.log.name, binary, *args]
         self.proc = subprocess.Popen(self.command, env=env, **popen)
 
-    def calls(self):
+    def text(self):
         with open(self.log.name, encoding="utf-8", errors="replace") as f:
-            return calls_in(f.read())
+            return f.read()
+
+    def calls(self):
+        return calls_in(self.text())
 
     def close(self):
         if self.proc.poll() is None:
@@ -128,19 +165,34 @@ class SandboxAudit(unittest.TestCase):
         # A run that logged (almost) nothing proves nothing.
         self.assertGreater(len(calls), 5, f"{path}: no system calls logged")
         SEEN.update(calls)
-        outside = sorted(calls - ALLOWED)
+        answered = {call for call in calls - ALLOWED if TIME32_FORMS.get(call) in ALLOWED}
+        outside = sorted(calls - ALLOWED - answered)
         if outside:
             self.fail(f"{path}: system calls Android's app sandbox refuses: {', '.join(outside)}")
+        if answered:
+            log = run.text()
+            handler = SIGSYS_HANDLER.search(log)
+            first = first_call_at(log, answered)
+            self.assertTrue(handler and handler.start() < first,
+                            f"{path}: {', '.join(sorted(answered))} before the SIGSYS handler")
 
 
 class BinaryTest(unittest.TestCase):
-    def test_static_stripped_aarch64_without_glibc(self):
+    def test_static_stripped_without_glibc(self):
         with open(ZERAN, "rb") as f:
             elf = f.read()
-        self.assertEqual(elf[:5], b"\x7fELF\x02", "not a 64-bit ELF file")
-        self.assertEqual(struct.unpack_from("<H", elf, 18)[0], EM_AARCH64)
-        phoff, shoff = struct.unpack_from("<QQ", elf, 32)
-        phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", elf, 54)
+        if ARCH == "arm":
+            self.assertEqual(elf[:5], b"\x7fELF\x01", "not a 32-bit ELF file")
+            self.assertEqual(struct.unpack_from("<H", elf, 18)[0], EM_ARM)
+            # EF_ARM_ABI_FLOAT_HARD: the hard-float calling convention.
+            self.assertTrue(struct.unpack_from("<I", elf, 36)[0] & 0x400, "not hard float")
+            phoff, shoff = struct.unpack_from("<II", elf, 28)
+            phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", elf, 42)
+        else:
+            self.assertEqual(elf[:5], b"\x7fELF\x02", "not a 64-bit ELF file")
+            self.assertEqual(struct.unpack_from("<H", elf, 18)[0], EM_AARCH64)
+            phoff, shoff = struct.unpack_from("<QQ", elf, 32)
+            phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", elf, 54)
         segments = [struct.unpack_from("<I", elf, phoff + i * phentsize)[0] for i in range(phnum)]
         self.assertNotIn(PT_INTERP, segments, "dynamically linked: needs a loader")
         sections = [struct.unpack_from("<I", elf, shoff + i * shentsize + 4)[0]

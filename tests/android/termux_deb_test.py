@@ -1,4 +1,4 @@
-"""The Termux package zeran_<version>_aarch64.deb: the control fields Termux's
+"""The Termux package zeran_<version>_<arch>.deb (aarch64, arm): the control fields Termux's
 dpkg and `pkg install` read, and exactly the files it installs, under
 Termux's prefix, with the modes they need."""
 
@@ -14,6 +14,7 @@ ZERAN = os.environ["ZERAN_BINARY"]
 COMPLETION = os.environ["ZERAN_COMPLETION"]
 MANPAGE = os.environ["ZERAN_MANPAGE"]
 VERSION = os.environ["ZERAN_VERSION"]
+ARCH = os.environ.get("ZERAN_TERMUX_ARCH", "aarch64")
 PREFIX = "./data/data/com.termux/files/usr/"
 
 
@@ -29,15 +30,16 @@ class TermuxPackageTest(unittest.TestCase):
                                "Installed-Size", "Description")}
         self.assertEqual(fields["Package"], "zeran")
         self.assertEqual(fields["Version"], VERSION)
-        # Termux names the architecture as the kernel does, not Debian's arm64.
-        self.assertEqual(fields["Architecture"], "aarch64")
+        # Termux names the architecture as the kernel does, not Debian's
+        # arm64 or armhf.
+        self.assertEqual(fields["Architecture"], ARCH)
         self.assertTrue(fields["Maintainer"])
         self.assertTrue(fields["Description"].startswith("derive mnemonic word phrases"))
         # A static binary: nothing to depend on.
         self.assertEqual(dpkg_deb("--field", "Depends").strip(), "")
         installed_kib = int(fields["Installed-Size"])
         self.assertGreaterEqual(installed_kib * 1024, os.path.getsize(ZERAN))
-        self.assertEqual(os.path.basename(DEB), f"zeran_{VERSION}_aarch64.deb")
+        self.assertEqual(os.path.basename(DEB), f"zeran_{VERSION}_{ARCH}.deb")
 
     def test_files_and_modes(self):
         files = {}

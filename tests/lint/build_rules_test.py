@@ -1,7 +1,8 @@
-"""What each make target asks scripts/install-deps for: the Android tool
-chain (the arm64 architecture, qemu, Zig) only for the Android targets, the
-browser tests' npm packages only where the browser tests run, and for the
-program alone and the unit tests only what they build with. Read from
+"""What each make target asks scripts/install-deps for: the cross tool chain
+(the arm64 and armhf architectures, Zig) only for the static musl targets,
+the emulator and the test packages only where tests run, the browser tests'
+npm packages only where the browser tests run, and for the program alone and
+the unit tests only what they build with. Read from
 `make -n` and the script's --dry-run, so nothing is installed."""
 import os
 import pathlib
@@ -31,27 +32,37 @@ def requested(target):
 
 class DependencyRequestTest(unittest.TestCase):
     def test_each_target_asks_for_what_it_uses(self):
-        android = {"list scripts/deps/android.txt", "npm toolchain/zig"}
+        cross = {"list scripts/deps/cross.txt", "npm toolchain/zig"}
+        emulated = "list scripts/deps/android.txt"
+        tests = "list scripts/deps/test.txt"
         browser = "npm tests/browser"
-        # (target, wants the Android tool chain, wants the browser tests' npm packages)
+        # (target, wants the cross tool chain, the emulated tests' packages,
+        #  the test packages, the browser tests' npm packages)
         cases = [
-            ("run", False, False),
-            ("unit", False, False),
-            ("lint", False, True),
-            ("test", False, True),
-            ("tsan", False, True),
-            ("sanitize", False, True),
-            ("android", True, False),
-            ("test-android", True, False),
+            ("run", False, False, False, False),
+            ("unit", False, False, False, False),
+            ("lint", False, False, True, True),
+            ("test", False, False, True, True),
+            ("tsan", False, False, True, True),
+            ("sanitize", False, False, True, True),
+            ("package", False, False, False, False),
+            ("android", True, True, True, False),
+            ("test-android", True, True, True, False),
+            ("test-android-arm", True, True, True, False),
+            ("release", True, False, False, False),
+            ("check-reproducible", True, False, False, False),
+            ("test-release", False, True, False, False),
         ]
-        for target, wants_android, wants_browser in cases:
+        for target, wants_cross, wants_emulated, wants_tests, wants_browser in cases:
             with self.subTest(target=target):
                 wanted = requested(target)
                 self.assertIn("npm assets", wanted)
-                if wants_android:
-                    self.assertLessEqual(android, wanted)
+                if wants_cross:
+                    self.assertLessEqual(cross, wanted)
                 else:
-                    self.assertFalse(android & wanted, sorted(wanted))
+                    self.assertFalse(cross & wanted, sorted(wanted))
+                self.assertEqual(emulated in wanted, wants_emulated, sorted(wanted))
+                self.assertEqual(tests in wanted, wants_tests, sorted(wanted))
                 self.assertEqual(browser in wanted, wants_browser, sorted(wanted))
 
     def test_run_builds_the_program_alone(self):
