@@ -4,11 +4,9 @@
 
 namespace zeran {
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued) : maxQueued_(maxQueued) {
-  threads_.reserve(std::max<std::size_t>(threads, 1));
-  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
-    threads_.emplace_back([this] { work(); });
-  }
+WorkerPool::WorkerPool(std::size_t threads, std::size_t maxQueued)
+    : maxThreads_(std::max<std::size_t>(threads, 1)), maxQueued_(maxQueued) {
+  threads_.reserve(maxThreads_);
 }
 
 WorkerPool::~WorkerPool() {
@@ -22,13 +20,22 @@ WorkerPool::~WorkerPool() {
   // The dropped jobs are destroyed outside the lock: what they hold (a
   // request with its secret) is wiped on the way.
   dropped.clear();
+  // No thread starts once stopping_ is set, so threads_ no longer changes.
   for (std::thread& thread : threads_) thread.join();
 }
 
 bool WorkerPool::trySubmit(std::function<void()>& job) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || queue_.size() >= maxQueued_) return false;
+    if (stopping_) return false;
+    // Every job already queued takes an idle thread before this one.
+    const bool threadFree = idle_ > queue_.size();
+    if (!threadFree && threads_.size() < maxThreads_) {
+      queue_.push_back(std::move(job));
+      threads_.emplace_back([this] { work(); });
+      return true;
+    }
+    if (!threadFree && queue_.size() >= maxQueued_) return false;
     queue_.push_back(std::move(job));
   }
   changed_.notify_one();
@@ -40,7 +47,9 @@ void WorkerPool::work() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
       if (stopping_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
