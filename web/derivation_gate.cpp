@@ -72,6 +72,11 @@ std::uint64_t DerivationGate::nextAdmitted() const {
   return best ? best->ticket : UINT64_MAX;
 }
 
+std::size_t DerivationGate::waiting() {
+  const std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
 bool DerivationGate::enter(const std::string& client) {
   std::unique_lock lock(mutex_);
   auto& [inGate, running] = held_[client];

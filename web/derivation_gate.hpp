@@ -35,6 +35,9 @@ class DerivationGate {
   // How many derivations may run at once.
   int slots() const { return slots_; }
 
+  // How many wait for a slot now.
+  std::size_t waiting();
+
   // Holds a slot for its lifetime: waits for one when made, unless the
   // client already has its share in the gate or the waiting room is full
   // (then admitted() is false at once). A free slot goes to the waiter whose
