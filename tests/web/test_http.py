@@ -360,9 +360,9 @@ class CapsTest(unittest.TestCase):
 
     def test_queue_cap(self):
         """One worker and one place in its queue: of six derivations sent
-        at once, those beyond the two are turned away at once with 503 (with
-        the page's MAC, so that the page can trust it), and /health answers
-        while the others run."""
+        at once, those beyond the two are turned away at once with 503
+        (sealed for the page that sent them, so that it can trust it), and
+        /health answers while the others run."""
         case = next(c for c in known_answers("derive_zeran")
                     if c["args"]["n"] == 27 and c["args"]["r"] == 0 and
                     not c["args"]["passphrase"] and "derivation_salt" not in c["args"])
@@ -370,18 +370,17 @@ class CapsTest(unittest.TestCase):
         with webserver.start(binary=webserver.ZERAN_LIMITS,
                              extra_env={"ZERAN_TEST_WEB_WORKERS": "1",
                                         "ZERAN_TEST_WEB_MAX_QUEUED": "1"}) as server:
-            key = server.page_key()
+            page = server.page()
             replies = []
             lock = threading.Lock()
             started = time.monotonic()
 
             def send():
-                nonce = os.urandom(32).hex()
-                status, headers, got = server.generate(body, headers={"X-Page-Nonce": nonce})
-                signed = headers.get("x-page-mac") == webserver.page_mac(key, nonce, got)
+                outer, _, envelope, _ = server.sealed_generate(page, body)
                 with lock:
-                    replies.append((status, headers.get("content-type"), got,
-                                    time.monotonic() - started, signed))
+                    replies.append((envelope["status"], envelope["headers"].get("content-type"),
+                                    envelope["body"].encode(), time.monotonic() - started,
+                                    outer == 200))
 
             threads = [threading.Thread(target=send) for _ in range(6)]
             for t in threads:
