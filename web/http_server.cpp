@@ -105,11 +105,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // every open connection has sent it.
   static std::shared_ptr<Session> oldestUntrusted(Serving& serving) {
     const std::lock_guard lock(serving.clientsMutex);
-    return takeOldest(serving, std::string(), nullptr);
+    return takeOldest(serving, std::string(), nullptr, false);
   }
 
  private:
   void awaitRequest() {
+    inRequest_ = false;
     if (buffer_.size() > 0) {
       stream_.expires_after(requestTimeout());
       readHead();
@@ -152,35 +153,41 @@ class Session : public std::enable_shared_from_this<Session> {
     listed_ = false;
   }
 
-  // The oldest open connection of `client` other than `keep`, off its list.
+  // The oldest open connection of `client` other than `keep`, off its list;
+  // with `idleOnly`, only one that is between requests.
   static std::shared_ptr<Session> takeOldest(Serving& serving, const std::string& client,
-                                             const Session* keep) {
+                                             const Session* keep, bool idleOnly) {
     const auto at = serving.byClient.find(client);
     if (at == serving.byClient.end()) return nullptr;
     for (const std::weak_ptr<Session>& entry : at->second) {
       std::shared_ptr<Session> oldest = entry.lock();
-      if (!oldest || oldest.get() == keep) continue;
+      if (!oldest || oldest.get() == keep || (idleOnly && oldest->inRequest_)) continue;
       oldest->delist();
       return oldest;
     }
     return nullptr;
   }
 
-  // From now on this connection counts against `client` (as its newest);
-  // past the client's share its oldest other connection makes room, so one
-  // client cannot hold the connections every other one needs.
-  void countAgainst(const std::string& client) {
+  // From now on this connection counts against `client` (as its newest).
+  // Past the client's share its oldest idle connection makes room, so one
+  // client cannot hold the connections every other one needs; when every
+  // one of them is in a request, false: this request is turned away, and no
+  // request under way is cut off.
+  bool countAgainst(const std::string& client) {
     std::shared_ptr<Session> evicted;
     {
       const std::lock_guard lock(serving_.clientsMutex);
-      if (listed_ && client_ == client) return;
-      delist();
-      list(client);
+      if (!(listed_ && client_ == client)) {
+        delist();
+        list(client);
+      }
       if (serving_.byClient[client].size() > serving_.limits.maxConnectionsPerClient) {
-        evicted = takeOldest(serving_, client, this);
+        evicted = takeOldest(serving_, client, this, true);
+        if (!evicted) return false;
       }
     }
     if (evicted) evicted->evict();
+    return true;
   }
 
   void readHead() {
@@ -192,6 +199,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onHead(beast::error_code ec) {
+    inRequest_ = true;
     // A declared length above the limit fails here, with the head complete.
     const bool tooLarge = ec == http::error::body_limit;
     if (ec && !tooLarge) return failRequest(ec);
@@ -208,7 +216,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (serving_.routes.client) {
       request_.client = serving_.routes.client(request_);
       if (!request_.client.empty()) {
-        countAgainst(request_.client);
+        if (!countAgainst(request_.client)) return refuseHead(serving_.routes.busy());
         if (!trusted_) {
           trusted_ = true;
           // The body may take the time a trusted request is given.
@@ -369,6 +377,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint16_t port_ = 0;
   const Route* route_ = nullptr;
   bool trusted_ = false;
+  // From a request head until its reply is written; only the I/O thread
+  // reads or writes it.
+  bool inRequest_ = false;
   // The client this connection counts against and its place in
   // serving_.byClient while listed_; all three under its lock.
   std::string client_;

@@ -49,7 +49,8 @@ class DerivationTest(webserver.SharedServerTest):
 
 class MemoryBoundTest(unittest.TestCase):
     def test_sixteen_requests_at_once(self):
-        """16 zeran requests at once: peak memory stays within the slot bound,
+        """16 zeran requests at once, four from each of four pages (each
+        page's share of the gate): peak memory stays within the slot bound,
         every request gets its phrase however long it waits for a slot, and
         /health and / answer while they run. (The write time-out is armed
         only once a reply is ready; test_robustness cuts off a client that
@@ -61,10 +62,12 @@ class MemoryBoundTest(unittest.TestCase):
             resident = server.rss_kib()
             replies = [None] * 16
             finished = [None] * 16
+            pages = [server.page() for _ in range(4)]
             started = time.monotonic()
 
             def send(i):
-                replies[i] = server.generate(body, timeout=900)
+                _, _, envelope, _ = server.sealed_generate(pages[i % 4], body, timeout=900)
+                replies[i] = (envelope["status"], None, envelope["body"].encode())
                 finished[i] = time.monotonic() - started
 
             threads = [threading.Thread(target=send, args=(i,)) for i in range(16)]
