@@ -191,6 +191,46 @@ describe('the address', () => {
   });
 });
 
+describe('a token holder with a thousand connections', () => {
+  // Half of them hold a request whose body never comes, half sit idle after
+  // one: all count against the token's one share, so the page still gets
+  // its own connections.
+  it('leaves the page served within seconds', async () => {
+    const sockets = [];
+    try {
+      await live.withOwnServer({}, async (page, server) => {
+        const head = (i) => (i % 2
+          ? `GET /health HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nX-Access-Token: ${server.token}\r\n\r\n`
+          : `POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nX-Access-Token: ${server.token}\r\n`
+            + 'Content-Type: application/json\r\nContent-Length: 100\r\n\r\n');
+        const settled = [];
+        for (let i = 0; i < 1000; i += 1) {
+          const socket = net.connect(server.port, '127.0.0.1');
+          socket.on('error', () => {});
+          socket.on('data', () => {});
+          sockets.push(socket);
+          settled.push(new Promise((resolve) => {
+            socket.once('connect', () => socket.write(head(i), resolve));
+            socket.once('close', resolve);
+          }));
+        }
+        await Promise.all(settled);
+        const started = Date.now();
+        const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+        await generate(page, { secret: SECRET, bip39: true, count: 12 });
+        const took = Date.now() - started;
+        assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+        const open = sockets.filter((s) => !s.destroyed && s.readyState === 'open').length;
+        console.log(`# the page was served after ${took} ms; ${open} of the 1000 connections still open`);
+        assert.ok(took < 10000, `the page waited ${took} ms`);
+        assert.ok(server.running());
+      });
+    } finally {
+      for (const socket of sockets) socket.destroy();
+    }
+  });
+});
+
 describe('a program on the port that never answers', () => {
   it('counts as a stopped server after 90 seconds', async () => {
     const held = [];
