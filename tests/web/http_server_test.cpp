@@ -42,11 +42,11 @@ HttpReply textReply(std::string_view text) {
 
 // For the tests of listening alone: every request gets an empty reply.
 RouteTable emptyRoutes() {
-  return RouteTable{
-      .exact = {},
-      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr, nullptr},
-      .busy = [] { return textReply(""); },
-      .client = {}};
+  return RouteTable{.exact = {},
+                    .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false,
+                                      nullptr, nullptr},
+                    .busy = [] { return textReply(""); },
+                    .client = {}};
 }
 
 TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
@@ -60,8 +60,8 @@ TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
                         return textReply("slow\n");
                       },
                       true, nullptr, nullptr}},
-      .fallback =
-          Route{"", [](const HttpRequest&) { return textReply("other\n"); }, false, nullptr, nullptr},
+      .fallback = Route{"", [](const HttpRequest&) { return textReply("other\n"); }, false, nullptr,
+                        nullptr},
       .busy = [] { return textReply("busy\n"); },
       .client = {},
   };

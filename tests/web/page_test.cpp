@@ -34,8 +34,7 @@ TEST(FillPage, ReplacesEveryOccurrence) {
   EXPECT_EQ(page.view(), accessToken + "|" + version + "|" + std::string(kAllowedChars) + "|" +
                              std::string(kTimezones) + "|" + accessToken + version +
                              std::string(kTimezones) + "|" + key.id + "|" +
-                             std::string(key.keyHex.view()) + "|{" + accessToken +
-                             "}|{{OTHER}}|{");
+                             std::string(key.keyHex.view()) + "|{" + accessToken + "}|{{OTHER}}|{");
 }
 
 // Each load of the page carries a key of its own: two loads never share one.

@@ -117,10 +117,11 @@ TEST(SealedCalls, TheHandlerSeesTheOpenedCallAndItsReplyGoesBackSealed) {
   // Nothing of the handler's reply shows outside the seal.
   EXPECT_FALSE(headerOf(reply, "X-Secret-Warning"));
   EXPECT_EQ(reply.body.view().find("guessable"), std::string_view::npos);
-  EXPECT_EQ(page.open(reply),
-            "{\"status\":299,\"headers\":{\"x-secret-warning\":\"guessable\"},\"body\":\"{\\\"secret\\\":"
-            "\\\"s\\\"}|page:" +
-                page.id + "\"}");
+  EXPECT_EQ(
+      page.open(reply),
+      "{\"status\":299,\"headers\":{\"x-secret-warning\":\"guessable\"},\"body\":\"{\\\"secret\\\":"
+      "\\\"s\\\"}|page:" +
+          page.id + "\"}");
 
   // Two replies to the same call never share an IV.
   const HttpReply again = handler(page.call("x"));

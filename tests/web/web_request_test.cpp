@@ -152,21 +152,20 @@ TEST(DecodeWebRequest, RefusesSecretsAndPassphrasesThatAreNotUtf8) {
       "correct horse \xFF\xFE battery",
       "a\xFF"
       "b",
-      "\xED\xA0\x80",      // a surrogate written as UTF-8
-      "\xE2\x82",          // cut short
-      "\xC0\xAF",          // overlong
-      R"(\ud800x)",        // a lone high surrogate
-      R"(\udc00)",         // a lone low surrogate
-      R"(\ud800\u0041)",   // a high surrogate without its low half
-      R"(\ude00\ud83d)",   // the halves the wrong way round
+      "\xED\xA0\x80",     // a surrogate written as UTF-8
+      "\xE2\x82",         // cut short
+      "\xC0\xAF",         // overlong
+      R"(\ud800x)",       // a lone high surrogate
+      R"(\udc00)",        // a lone low surrogate
+      R"(\ud800\u0041)",  // a high surrogate without its low half
+      R"(\ude00\ud83d)",  // the halves the wrong way round
   };
   for (const std::string& text : bad) {
     SCOPED_TRACE(text);
     auto secret = decodeWebRequest("{\"secret\":\"" + text + "\"}");
     ASSERT_FALSE(secret.has_value());
     EXPECT_EQ(secret.error().message(), kSecretNotUtf8);
-    auto passphrase =
-        decodeWebRequest("{\"secret\":\"abcdefgh\",\"passphrase\":\"" + text + "\"}");
+    auto passphrase = decodeWebRequest("{\"secret\":\"abcdefgh\",\"passphrase\":\"" + text + "\"}");
     ASSERT_FALSE(passphrase.has_value());
     EXPECT_EQ(passphrase.error().message(), kPassphraseNotUtf8);
   }
