@@ -81,12 +81,16 @@ int startWebServer() {
   const auto apiScreen = [](const HttpRequest& request) {
     return screenApiRequest(request, !trustProxy);
   };
+  // A slow API route behind the token whose page calls are sealed, its busy
+  // reply included (web/sealed_call.hpp); every call that carries a secret
+  // is registered this way.
+  const auto sealedRoute = [&apiScreen](const std::string& path, HttpHandler handler) {
+    return Route{path, requireToken(sealedCalls(path, std::move(handler))), true, apiScreen,
+                 sealedCalls(path, [](const HttpRequest&) { return busyReply(); })};
+  };
   const RouteTable routes{
-      .exact = withPageRoutes(
-          {Route{"/api/generate", requireToken(sealedCalls("/api/generate", handleGenerate)), true,
-                 apiScreen,
-                 sealedCalls("/api/generate", [](const HttpRequest&) { return busyReply(); })},
-           Route{"/health", handleHealth, false, nullptr, nullptr}}),
+      .exact = withPageRoutes({sealedRoute("/api/generate", handleGenerate),
+                               Route{"/health", handleHealth, false, nullptr, nullptr}}),
       .fallback =
           Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), linkUsedAgain),
                 false, screenPageRequest, nullptr},
