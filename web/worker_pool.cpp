@@ -28,14 +28,17 @@ bool WorkerPool::trySubmit(std::function<void()>& job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
-    // Every job already queued takes an idle thread before this one.
-    const bool threadFree = idle_ > queue_.size();
+    // Every job already queued goes to a thread that is idle or starting
+    // before this one; those beyond them wait for a thread.
+    const std::size_t takers = idle_ + starting_;
+    const bool threadFree = takers > queue_.size();
     if (!threadFree && threads_.size() < maxThreads_) {
       queue_.push_back(std::move(job));
+      ++starting_;
       threads_.emplace_back([this] { work(); });
       return true;
     }
-    if (!threadFree && queue_.size() >= maxQueued_) return false;
+    if (!threadFree && queue_.size() - takers >= maxQueued_) return false;
     queue_.push_back(std::move(job));
   }
   changed_.notify_one();
@@ -43,10 +46,14 @@ bool WorkerPool::trySubmit(std::function<void()>& job) {
 }
 
 void WorkerPool::work() {
+  bool started = false;
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
+      // A new thread stops counting as starting as it counts as idle.
+      if (!started) --starting_;
+      started = true;
       ++idle_;
       changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       --idle_;

@@ -36,7 +36,8 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;
-  std::size_t idle_ = 0;
+  std::size_t idle_ = 0;      // threads waiting for a job
+  std::size_t starting_ = 0;  // threads started that have not yet looked for one
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
