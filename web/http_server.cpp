@@ -342,6 +342,9 @@ class Session : public std::enable_shared_from_this<Session> {
     http::async_write(stream_, *response_,
                       [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
                         self->response_.reset();
+                        // Answered: from here on (lingering included) the
+                        // connection may make room for another of its client.
+                        self->inRequest_ = false;
                         if (ec) return self->close();
                         if (keep) return self->awaitRequest();
                         if (self->unreadInput_) return self->linger();
