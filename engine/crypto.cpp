@@ -130,6 +130,71 @@ MaybeError hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::ui
   return std::nullopt;
 }
 
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// A context set up for AES-256-GCM with `key` and `iv`, to encrypt or not.
+CipherContext gcmContext(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                         bool encrypt) {
+  CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (!ctx || key.size() != kAesGcmKeyBytes || iv.size() != kAesGcmIvBytes ||
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), iv.data(),
+                        encrypt ? 1 : 0) != 1) {
+    ctx.reset();
+  }
+  return ctx;
+}
+
+}  // namespace
+
+MaybeError aes256GcmSeal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                         std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out) {
+  if (out.size() != plaintext.size() + kAesGcmTagBytes) return Error("aes-gcm: wrong output size");
+  CipherContext ctx = gcmContext(key, iv, true);
+  if (!ctx) return Error(opensslError("aes-gcm"));
+  int written = 0;
+  int finalBytes = 0;
+  static const std::uint8_t kNothing = 0;
+  if (EVP_EncryptUpdate(ctx.get(), out.data(), &written,
+                        plaintext.empty() ? &kNothing : plaintext.data(),
+                        static_cast<int>(plaintext.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &finalBytes) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagBytes),
+                          out.data() + plaintext.size()) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return Error(opensslError("aes-gcm"));
+  }
+  return std::nullopt;
+}
+
+bool aes256GcmOpen(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                   std::span<const std::uint8_t> sealed, std::span<std::uint8_t> out) {
+  if (sealed.size() < kAesGcmTagBytes || out.size() != sealed.size() - kAesGcmTagBytes) {
+    return false;
+  }
+  CipherContext ctx = gcmContext(key, iv, false);
+  if (!ctx) return false;
+  const std::size_t length = out.size();
+  // The tag goes in before the last step; OpenSSL's control call takes a
+  // non-const pointer but only reads through it.
+  std::uint8_t tag[kAesGcmTagBytes];
+  std::copy_n(sealed.data() + length, kAesGcmTagBytes, tag);
+  int written = 0;
+  int finalBytes = 0;
+  static const std::uint8_t kNothing = 0;
+  std::uint8_t scratch = 0;
+  const bool ok =
+      EVP_DecryptUpdate(ctx.get(), length == 0 ? &scratch : out.data(), &written,
+                        length == 0 ? &kNothing : sealed.data(), static_cast<int>(length)) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kAesGcmTagBytes),
+                          tag) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), (length == 0 ? &scratch : out.data()) + written,
+                          &finalBytes) == 1;
+  if (!ok && !out.empty()) OPENSSL_cleanse(out.data(), out.size());
+  return ok;
+}
+
 void pbkdf2HmacSha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                       unsigned iterations, std::span<std::uint8_t> out) {
   static const char kEmpty = 0;

@@ -35,6 +35,20 @@ Sha256Digest hmacSha256(std::span<const std::uint8_t> key, std::span<const std::
 MaybeError hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
                       std::string_view info, std::span<std::uint8_t> out);
 
+// AES-256-GCM with a 12-byte IV and a 16-byte tag. Seal writes the
+// ciphertext followed by the tag into `out`, which holds exactly
+// plaintext.size() + 16 bytes. Open checks the tag of `sealed` (ciphertext
+// then tag) and writes the plaintext into `out` (sealed.size() - 16 bytes);
+// false, with `out` wiped, when the tag does not match or the sizes are
+// wrong. A key must never seal two messages under the same IV.
+inline constexpr std::size_t kAesGcmKeyBytes = 32;
+inline constexpr std::size_t kAesGcmIvBytes = 12;
+inline constexpr std::size_t kAesGcmTagBytes = 16;
+MaybeError aes256GcmSeal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                         std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out);
+bool aes256GcmOpen(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                   std::span<const std::uint8_t> sealed, std::span<std::uint8_t> out);
+
 // PBKDF2-HMAC-SHA512 (RFC 8018), filling `out`.
 void pbkdf2HmacSha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                       unsigned iterations, std::span<std::uint8_t> out);

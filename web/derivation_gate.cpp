@@ -59,26 +59,59 @@ int derivationLimit(unsigned processors, std::uint64_t availableBytes) {
   return static_cast<int>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 64));
 }
 
-void DerivationGate::enter() {
+std::uint64_t DerivationGate::nextAdmitted() const {
+  const Waiter* best = nullptr;
+  std::size_t bestRunning = SIZE_MAX;
+  for (const Waiter& waiter : waiting_) {
+    const std::size_t running = held_.at(*waiter.client).second;
+    if (running < bestRunning) {
+      best = &waiter;
+      bestRunning = running;
+    }
+  }
+  return best ? best->ticket : UINT64_MAX;
+}
+
+std::size_t DerivationGate::waiting() {
+  const std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+bool DerivationGate::enter(const std::string& client) {
   std::unique_lock lock(mutex_);
+  auto& [inGate, running] = held_[client];
+  if (inGate >= perClient_) return false;
+  const bool mustWait = running_ >= slots_ || !waiting_.empty();
+  if (mustWait && waiting_.size() >= maxWaiting_) {
+    if (inGate == 0) held_.erase(client);
+    return false;
+  }
+  ++inGate;
   const std::uint64_t ticket = nextTicket_++;
-  changed_.wait(lock, [&] { return ticket == serving_ && running_ < slots_; });
-  ++serving_;
+  const auto entry = waiting_.insert(waiting_.end(), Waiter{ticket, &held_.find(client)->first});
+  changed_.wait(lock, [&] { return running_ < slots_ && nextAdmitted() == ticket; });
+  waiting_.erase(entry);
+  ++running;
   ++running_;
   // The next waiter may also fit.
   changed_.notify_all();
+  return true;
 }
 
-void DerivationGate::leave() {
+void DerivationGate::leave(const std::string& client) {
   {
     std::lock_guard lock(mutex_);
     --running_;
+    const auto at = held_.find(client);
+    --at->second.second;
+    if (--at->second.first == 0) held_.erase(at);
   }
   changed_.notify_all();
 }
 
 DerivationGate& derivationGate() {
-  static DerivationGate gate(derivationLimit(usableProcessors(), availableMemory()));
+  static DerivationGate gate(derivationLimit(usableProcessors(), availableMemory()),
+                             kDerivationsPerClient, kWaitingDerivations);
   return gate;
 }
 

@@ -14,6 +14,7 @@
 #include "web/derivation_gate.hpp"
 #include "web/page_key.hpp"
 #include "web/reply_headers.hpp"
+#include "web/sealed_call.hpp"
 #include "web/web_request.hpp"
 #include "web/web_response.hpp"
 
@@ -30,17 +31,19 @@ HttpReply generateError(std::string_view error) {
 
 }  // namespace
 
-SecretText fillPage(std::string_view page) {
-  const SecretText key = pageKeyHex();
+SecretText fillPage(std::string_view page, const IssuedPageKey& key) {
   const std::pair<std::string_view, std::string_view> values[] = {
-      {"{{TOKEN}}", accessToken},           {"{{VERSION}}", appVersion},
-      {"{{ALLOWED_CHARS}}", kAllowedChars}, {"{{TIMEZONES}}", kTimezones},
-      {"{{PAGE_KEY}}", key.view()},
+      {"{{TOKEN}}", accessToken},
+      {"{{VERSION}}", appVersion},
+      {"{{ALLOWED_CHARS}}", kAllowedChars},
+      {"{{TIMEZONES}}", kTimezones},
+      {"{{PAGE_ID}}", key.id},
+      {"{{PAGE_KEY}}", key.keyHex.view()},
   };
   // One pass: no value contains a placeholder, so this is the same as
   // replacing each in turn, and the key is only ever written to secret storage.
   SecretText filled;
-  filled.reserve(page.size() + key.size());
+  filled.reserve(page.size() + key.keyHex.size() + key.id.size());
   while (!page.empty()) {
     const std::size_t open = page.find("{{");
     filled.append(page.substr(0, open));
@@ -64,11 +67,14 @@ SecretText fillPage(std::string_view page) {
 HttpReply handleIndex(const HttpRequest&) {
   const auto bytes = programFiles().read("gui.html");
   if (!bytes) return plainTextError(500, "Failed to load UI");
+  // Every page load gets a key of its own.
+  auto key = pageKeys().issue();
+  if (!key) return plainTextError(500, "Failed to load UI");
   HttpReply reply;
   addCommonHeaders(reply);
   reply.set("Content-Type", "text/html; charset=utf-8");
   reply.set("Content-Security-Policy", kPageContentSecurityPolicy);
-  reply.body = fillPage(std::string_view(bytes->data(), bytes->size()));
+  reply.body = fillPage(std::string_view(bytes->data(), bytes->size()), *key);
   return reply;
 }
 
@@ -81,7 +87,12 @@ HttpReply generate(const HttpRequest& request) {
     return generateError("Self-test failed: " + err->message());
   if (request.bodyTooLarge) return generateError("Invalid request");
   auto decoded = decodeWebRequest(request.body.view());
-  if (!decoded) return generateError("Invalid request");
+  if (!decoded) {
+    // Text that is not UTF-8 is named; every other fault is a bad request.
+    const std::string& why = decoded.error().message();
+    return generateError(why == kSecretNotUtf8 || why == kPassphraseNotUtf8 ? why
+                                                                            : "Invalid request");
+  }
   WebRequest& input = *decoded;
 
   if (auto err = validateSecret(input.Secret.view())) return generateError(err->message());
@@ -90,16 +101,18 @@ HttpReply generate(const HttpRequest& request) {
   const std::optional<std::string> warning = secretStrengthWarning(
       input.Secret.view(), input.Passphrase.view(), input.Mode == 1 ? kModeBip39 : kModeZeran);
 
-  Result<SecretText> phrase = [&] {
-    if (input.Mode == 1) {
-      return deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount);
-    }
-    // Counts the expansion cannot serve are refused at once, before any
-    // memory is reserved, so they need no slot.
-    std::optional<DerivationGate::Pass> pass;
-    if (input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) pass.emplace(derivationGate());
-    return deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
-  }();
+  // Counts the expansion cannot serve are refused at once, before any
+  // memory is reserved, so they need no slot; bip39 needs none either.
+  std::optional<DerivationGate::Pass> pass;
+  if (input.Mode == 0 && input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) {
+    pass.emplace(derivationGate(), request.client);
+    if (!pass->admitted()) return busyReply();
+  }
+  Result<SecretText> phrase =
+      input.Mode == 1
+          ? deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount)
+          : deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+  pass.reset();
   // The secret and passphrase are not needed past this point.
   input.Secret.clear();
   input.Passphrase.clear();
@@ -117,11 +130,9 @@ HttpReply generate(const HttpRequest& request) {
 
 }  // namespace
 
-HttpReply handleGenerate(const HttpRequest& request) {
-  HttpReply reply = generate(request);
-  signForPage(request, reply);
-  return reply;
-}
+HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
+
+HttpReply handleGenerate(const HttpRequest& request) { return generate(request); }
 
 HttpReply handleHealth(const HttpRequest&) {
   HttpReply reply;

@@ -6,6 +6,7 @@
 
 #include "engine/secret.hpp"
 #include "web/http_message.hpp"
+#include "web/page_key.hpp"
 
 namespace zeran {
 
@@ -27,11 +28,12 @@ inline constexpr std::string_view kPageContentSecurityPolicy =
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // The page with every placeholder replaced: token, version, character set,
-// city list and the page key (web/page_key.hpp). The result lives in secret
-// storage because it carries the page key.
-SecretText fillPage(std::string_view page);
+// city list, and the page's own id and key (web/page_key.hpp). The result
+// lives in secret storage because it carries the page key.
+SecretText fillPage(std::string_view page, const IssuedPageKey& key);
 
-// Any method: the embedded page, read on every request.
+// Any method: the embedded page, read on every request, with a key of its
+// own issued from pageKeys().
 HttpReply handleIndex(const HttpRequest& request);
 
 // On a successful generate reply whose secret and passphrase could be
@@ -41,9 +43,16 @@ HttpReply handleIndex(const HttpRequest& request);
 inline constexpr std::string_view kSecretWarningHeader = "X-Secret-Warning";
 
 // POST only: decodes a WebRequest and derives the phrase. Every outcome after
-// the method test is status 200 with a WebResponse. A request that carries
-// the page's nonce gets the page's MAC header on its reply.
+// the method test is status 200 with a WebResponse, except a zeran request
+// of a client that already has its share of derivations in the gate, or that
+// finds the waiting room full: 503 (busyReply). The route seals it for the
+// page (web/sealed_call.hpp); the request's client is the one its
+// derivation counts against.
 HttpReply handleGenerate(const HttpRequest& request);
+
+// 503 with "Server busy - try again shortly": a slow request turned away at
+// once rather than left waiting with no end in sight.
+HttpReply busyReply();
 
 // Any method, no token: {"status":"ok","version":...}.
 HttpReply handleHealth(const HttpRequest& request);

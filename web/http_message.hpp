@@ -18,6 +18,9 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   SecretText body;            // empty when the body was refused
   bool bodyTooLarge = false;  // the body exceeded kMaxRequestBody and was not read
+  // Who the request is accounted to for its fair share (web/sealed_call.hpp:
+  // clientOf); empty when it carries no token.
+  std::string client;
 
   // The first value of a header, names matched without regard to case.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -27,8 +30,6 @@ struct HttpReply {
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   SecretText body;  // may carry a phrase
-  // The server stops once this reply has been written.
-  bool stopsServer = false;
 
   void set(std::string_view name, std::string_view value);
 };

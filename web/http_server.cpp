@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,11 +61,11 @@ struct Serving {
   std::vector<std::string> otherLoopbackHosts;
   std::atomic<std::size_t> connections{0};
   std::unique_ptr<WorkerPool> pool;
-  std::function<void()> stop;
-  // Connections that have not sent the token yet, oldest first. A session
-  // may end on a worker thread, hence the lock.
-  std::mutex untrustedMutex;
-  std::list<std::weak_ptr<Session>> untrusted;
+  // Open connections by the client they count against, oldest first; the
+  // empty name holds those that have not sent the token yet. A session may
+  // end on a worker thread, hence the lock.
+  std::mutex clientsMutex;
+  std::map<std::string, std::list<std::weak_ptr<Session>>> byClient;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -84,17 +85,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void start() {
     {
-      const std::lock_guard lock(serving_.untrustedMutex);
-      entry_ = serving_.untrusted.insert(serving_.untrusted.end(), weak_from_this());
-      listed_ = true;
+      const std::lock_guard lock(serving_.clientsMutex);
+      list(std::string());
     }
     stream_.expires_after(requestTimeout());
     readHead();
   }
 
   // Closes the connection to make room for a new one; whatever it was
-  // waiting for ends with an error and the session goes away. Only sessions
-  // that never sent the token are evicted, so no worker holds this one.
+  // waiting for ends with an error and the session goes away. A request a
+  // worker is running still finishes there, and its reply finds the
+  // connection closed. Runs on the I/O thread, like every use of the socket.
   void evict() {
     beast::error_code ignored;
     stream_.socket().close(ignored);
@@ -103,20 +104,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // Takes the oldest connection without the token off the list; empty when
   // every open connection has sent it.
   static std::shared_ptr<Session> oldestUntrusted(Serving& serving) {
-    const std::lock_guard lock(serving.untrustedMutex);
-    while (!serving.untrusted.empty()) {
-      std::shared_ptr<Session> oldest = serving.untrusted.front().lock();
-      serving.untrusted.pop_front();
-      if (oldest) {
-        oldest->listed_ = false;
-        return oldest;
-      }
-    }
-    return nullptr;
+    const std::lock_guard lock(serving.clientsMutex);
+    return takeOldest(serving, std::string(), nullptr, false);
   }
 
  private:
   void awaitRequest() {
+    inRequest_ = false;
     if (buffer_.size() > 0) {
       stream_.expires_after(requestTimeout());
       readHead();
@@ -139,13 +133,64 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void unlist() {
-    const std::lock_guard lock(serving_.untrustedMutex);
-    if (listed_) serving_.untrusted.erase(entry_);
+    const std::lock_guard lock(serving_.clientsMutex);
+    delist();
+  }
+
+  // The next three under serving_.clientsMutex.
+  void list(const std::string& client) {
+    auto& sessions = serving_.byClient[client];
+    entry_ = sessions.insert(sessions.end(), weak_from_this());
+    client_ = client;
+    listed_ = true;
+  }
+
+  void delist() {
+    if (!listed_) return;
+    const auto at = serving_.byClient.find(client_);
+    at->second.erase(entry_);
+    if (at->second.empty()) serving_.byClient.erase(at);
     listed_ = false;
   }
 
+  // The oldest open connection of `client` other than `keep`, off its list;
+  // with `idleOnly`, only one that is between requests.
+  static std::shared_ptr<Session> takeOldest(Serving& serving, const std::string& client,
+                                             const Session* keep, bool idleOnly) {
+    const auto at = serving.byClient.find(client);
+    if (at == serving.byClient.end()) return nullptr;
+    for (const std::weak_ptr<Session>& entry : at->second) {
+      std::shared_ptr<Session> oldest = entry.lock();
+      if (!oldest || oldest.get() == keep || (idleOnly && oldest->inRequest_)) continue;
+      oldest->delist();
+      return oldest;
+    }
+    return nullptr;
+  }
+
+  // From now on this connection counts against `client` (as its newest).
+  // Past the client's share its oldest idle connection makes room, so one
+  // client cannot hold the connections every other one needs; when every
+  // one of them is in a request, false: this request is turned away, and no
+  // request under way is cut off.
+  bool countAgainst(const std::string& client) {
+    std::shared_ptr<Session> evicted;
+    {
+      const std::lock_guard lock(serving_.clientsMutex);
+      if (!(listed_ && client_ == client)) {
+        delist();
+        list(client);
+      }
+      if (serving_.byClient[client].size() > serving_.limits.maxConnectionsPerClient) {
+        evicted = takeOldest(serving_, client, this, true);
+        if (!evicted) return false;
+      }
+    }
+    if (evicted) evicted->evict();
+    return true;
+  }
+
   void readHead() {
-    head_ = HttpRequest{};
     parser_.emplace();
     parser_->body_limit(kMaxRequestBody);
     http::async_read_header(
@@ -154,6 +199,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onHead(beast::error_code ec) {
+    inRequest_ = true;
     // A declared length above the limit fails here, with the head complete.
     const bool tooLarge = ec == http::error::body_limit;
     if (ec && !tooLarge) return failRequest(ec);
@@ -167,14 +213,16 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = head.version();
     keepAlive_ = head.keep_alive();
     isHead_ = head.method() == http::verb::head;
-    head_.method = request_.method;
-    head_.target = request_.target;
-    head_.headers = request_.headers;
-    if (!trusted_ && serving_.routes.trusted && serving_.routes.trusted(request_)) {
-      trusted_ = true;
-      unlist();
-      // The body may take the time a trusted request is given.
-      stream_.expires_after(timeouts_.read);
+    if (serving_.routes.client) {
+      request_.client = serving_.routes.client(request_);
+      if (!request_.client.empty()) {
+        if (!countAgainst(request_.client)) return refuseHead(serving_.routes.busy());
+        if (!trusted_) {
+          trusted_ = true;
+          // The body may take the time a trusted request is given.
+          stream_.expires_after(timeouts_.read);
+        }
+      }
     }
     if (headProblem(request_,
                     {version_, serving_.loopbackOnly, port_, serving_.otherLoopbackHosts})) {
@@ -234,7 +282,6 @@ class Session : public std::enable_shared_from_this<Session> {
     unreadInput_ = true;
     isHead_ = false;
     version_ = 11;
-    head_ = HttpRequest{};
     if (ec == http::error::header_limit) {
       writeReply(plainTextError(431, "Request Header Fields Too Large"));
     } else {
@@ -272,17 +319,18 @@ class Session : public std::enable_shared_from_this<Session> {
       net::post(self->stream_.get_executor(),
                 [self, reply] { self->writeReply(std::move(*reply)); });
     };
-    if (!serving_.pool->trySubmit(job)) writeReply(serving_.routes.busy());
+    if (!serving_.pool->trySubmit(job)) {
+      // The job was left untouched: the request is still in it.
+      writeReply(route.busy ? route.busy(*request) : serving_.routes.busy());
+    }
   }
 
   void writeReply(HttpReply reply) {
-    if (serving_.routes.sign && !head_.method.empty()) serving_.routes.sign(head_, reply);
     response_ = std::make_shared<Response>(static_cast<http::status>(reply.status), version_);
     for (const auto& [name, value] : reply.headers) response_->set(name, value);
     // A connection without the token gets one reply: it cannot hold a
     // place by sending a public request now and then.
-    const bool keep = keepAlive_ && !unreadInput_ && trusted_ && !reply.stopsServer;
-    const bool stops = reply.stopsServer;
+    const bool keep = keepAlive_ && !unreadInput_ && trusted_;
     response_->keep_alive(keep);
     if (isHead_) {
       response_->content_length(reply.body.size());
@@ -292,9 +340,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     stream_.expires_after(timeouts_.write);
     http::async_write(stream_, *response_,
-                      [self = shared_from_this(), keep, stops](beast::error_code ec, std::size_t) {
+                      [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
                         self->response_.reset();
-                        if (stops) self->serving_.stop();
+                        // Answered: from here on (lingering included) the
+                        // connection may make room for another of its client.
+                        self->inRequest_ = false;
                         if (ec) return self->close();
                         if (keep) return self->awaitRequest();
                         if (self->unreadInput_) return self->linger();
@@ -330,10 +380,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint16_t port_ = 0;
   const Route* route_ = nullptr;
   bool trusted_ = false;
-  // Place in serving_.untrusted while listed_; both under its lock.
+  // From a request head until its reply is written; only the I/O thread
+  // reads or writes it.
+  bool inRequest_ = false;
+  // The client this connection counts against and its place in
+  // serving_.byClient while listed_; all three under its lock.
+  std::string client_;
   std::list<std::weak_ptr<Session>>::iterator entry_;
   bool listed_ = false;
-  HttpRequest head_;  // the current request without its body, for sign
   Buffer buffer_;
   std::optional<Parser> parser_;
   HttpRequest request_;
@@ -434,9 +488,7 @@ struct HttpServer::State {
 };
 
 HttpServer::HttpServer(const RouteTable& routes, const ServerLimits& limits)
-    : state_(std::make_unique<State>(routes, limits)) {
-  state_->serving.stop = [this] { stop(); };
-}
+    : state_(std::make_unique<State>(routes, limits)) {}
 
 HttpServer::~HttpServer() { state_->serving.pool.reset(); }
 

@@ -37,6 +37,13 @@ struct ServerLimits {
   // oldest one that has not sent the token; when every open one has, the
   // new one is closed as soon as it is accepted.
   std::size_t maxConnections = 1000;
+  // Open connections that count against one client (a page, or the token's
+  // direct use, web/sealed_call.hpp): past it, the client's oldest idle one
+  // makes room, and when all of them are in a request the new request gets
+  // the busy reply. Browsers open six to a host; the live pages and the
+  // token's use together (33 x 24) stay well below maxConnections, so the
+  // connections a client holds never keep another one out.
+  std::size_t maxConnectionsPerClient = 24;
   // Threads that run slow requests (at least one), and how many slow
   // requests may wait for one of them.
   std::size_t workers = 1;

@@ -37,25 +37,26 @@ std::optional<std::string> presentedTicket(const HttpRequest& request) {
 }
 
 HttpHandler pageByTicket(std::shared_ptr<OpenerTicket> ticket, HttpHandler page,
-                         HttpHandler guarded, std::function<void()> reused) {
+                         HttpHandler guarded, std::function<void()> misused) {
   return [ticket = std::move(ticket), page = std::move(page), guarded = std::move(guarded),
-          reused = std::move(reused)](const HttpRequest& request) {
+          misused = std::move(misused)](const HttpRequest& request) {
     const auto presented = presentedTicket(request);
     if (!presented) return guarded(request);
     switch (ticket->redeem(*presented)) {
       case OpenerTicket::Use::opened:
         return page(request);
-      case OpenerTicket::Use::reused: {
-        reused();
-        HttpReply reply = linkPage(
-            410, "This link was already used",
-            "It opens the page only once, and it had been opened before: another program may "
-            "have opened it first. zeran has stopped to keep your secret safe. Start zeran "
-            "again and open the new URL.");
-        reply.stopsServer = true;
-        return reply;
-      }
+      case OpenerTicket::Use::reused:
+        // The page it opened holds a key of its own, which covers no other
+        // page: nothing is gained by stopping, and stopping would hand the
+        // port to whoever asks.
+        misused();
+        return linkPage(410, "This link was already used",
+                        "It opens the page only once, and it had been opened before: another "
+                        "program may have opened it first. The URL that zeran printed in its "
+                        "terminal opens a page of its own.");
       case OpenerTicket::Use::expired:
+        misused();
+        break;
       case OpenerTicket::Use::wrong:
         break;
     }

@@ -4,7 +4,8 @@
 // it carries a ticket instead of the token: the first GET "/?ticket=K"
 // within a short time gets the page (which holds the token in memory only);
 // after that the ticket is worth nothing. When a used ticket comes back,
-// someone else opened the link first, and the server says so and stops.
+// someone else may have opened the link first: the server says so on its
+// terminal and keeps serving, since every page has a key of its own.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -53,12 +54,11 @@ class OpenerTicket {
 std::optional<std::string> presentedTicket(const HttpRequest& request);
 
 // The route handler for "/" and every other path. A request with a ticket
-// gets `page` on the ticket's first use, else a short page; a reused ticket
-// also calls `reused` and asks the server to stop once that reply is
-// written. Every other request goes to `guarded` (the token guard around
-// the page).
+// gets `page` on the ticket's first use, else a short page (410); the right
+// ticket used again or too late also calls `misused`. Every other request
+// goes to `guarded` (the token guard around the page).
 HttpHandler pageByTicket(std::shared_ptr<OpenerTicket> ticket, HttpHandler page,
-                         HttpHandler guarded, std::function<void()> reused);
+                         HttpHandler guarded, std::function<void()> misused);
 
 // The head check of that route: a request with a ticket passes to the
 // handler; every other one must carry the token.

@@ -6,7 +6,6 @@
 
 #include "engine/embedded_files.hpp"
 #include "web/access_token.hpp"
-#include "web/page_key.hpp"
 #include "web/reply_headers.hpp"
 
 namespace zeran {
@@ -17,11 +16,15 @@ constexpr std::string_view kFont = "font/woff2";
 
 constexpr std::array kPublicFiles = {
     PublicFile{"qrcode.js", kScript},
+    PublicFile{"noble-hashes/hkdf.js", kScript},
     PublicFile{"noble-hashes/hmac.js", kScript},
     PublicFile{"noble-hashes/sha2.js", kScript},
     PublicFile{"noble-hashes/_md.js", kScript},
     PublicFile{"noble-hashes/_u64.js", kScript},
     PublicFile{"noble-hashes/utils.js", kScript},
+    PublicFile{"noble-ciphers/aes.js", kScript},
+    PublicFile{"noble-ciphers/_polyval.js", kScript},
+    PublicFile{"noble-ciphers/utils.js", kScript},
     PublicFile{"fonts/ibm-plex-mono-latin-400-normal.woff2", kFont},
     PublicFile{"fonts/ibm-plex-mono-latin-600-normal.woff2", kFont},
     PublicFile{"fonts/ibm-plex-mono-latin-700-normal.woff2", kFont},
@@ -49,19 +52,15 @@ HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
   return reply;
 }
 
-std::vector<Route> withPageRoutes(
-    std::vector<Route> routes,
-    std::function<std::optional<HttpReply>(const HttpRequest&)> apiScreen) {
+std::vector<Route> withPageRoutes(std::vector<Route> routes) {
   for (const PublicFile& file : kPublicFiles) {
     std::string path = "/";
     path.append(file.name);
     routes.push_back(
         Route{std::move(path),
               [&file](const HttpRequest& request) { return servePublicFile(file, request); }, false,
-              nullptr});
+              nullptr, nullptr});
   }
-  routes.push_back(Route{std::string(kPageProofPath), requireToken(handlePageProof), false,
-                         std::move(apiScreen)});
   return routes;
 }
 

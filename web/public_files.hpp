@@ -19,21 +19,18 @@ struct PublicFile {
   std::string_view contentType;
 };
 
-// The QR-code drawer; the HMAC modules the page uses where the browser's own
-// crypto is unavailable (pages that are not a secure context); the six faces
-// of the page's two font families, Latin subset only (every text the page
-// shows, the word list included, is Latin).
+// The QR-code drawer; the HKDF and AES-GCM modules the page seals its calls
+// with where the browser's own crypto is unavailable (pages that are not a secure context); the six
+// faces of the page's two font families, Latin subset only (every text the page shows, the word
+// list included, is Latin).
 std::span<const PublicFile> publicFiles();
 
 // GET and HEAD, no token: the named file with its content type. Other
 // methods get 405.
 HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request);
 
-// The routes of the page besides "/": every public file, and the page-key
-// proof behind the token guard with `apiScreen` as its head check. Appended
-// to `routes`.
-std::vector<Route> withPageRoutes(
-    std::vector<Route> routes,
-    std::function<std::optional<HttpReply>(const HttpRequest&)> apiScreen);
+// The routes of the page besides "/": every public file, appended to
+// `routes`.
+std::vector<Route> withPageRoutes(std::vector<Route> routes);
 
 }  // namespace zeran

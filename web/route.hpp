@@ -19,6 +19,9 @@ struct Route {
   // and before "100 Continue" is sent: a reply here is sent instead of
   // running the handler (the token check).
   std::function<std::optional<HttpReply>(const HttpRequest&)> screen;
+  // Answers a slow request the worker pool has no room for (a sealed route
+  // seals it); when empty, the table's busy reply is sent.
+  HttpHandler busy;
 };
 
 struct RouteTable {
@@ -26,14 +29,13 @@ struct RouteTable {
   Route fallback;  // every other path
   // Sent at once for a slow request when the worker pool's queue is full.
   std::function<HttpReply()> busy;
-  // Whether a request head carries the access token. A connection is
-  // trusted from its first such request on; until then it gets the short
-  // time-out, is closed after each reply and is the first to go when the
-  // connection cap is reached.
-  std::function<bool(const HttpRequest&)> trusted;
-  // Runs on every reply to a request whose head was read, errors and busy
-  // replies included, just before it is written (the page's MAC).
-  std::function<void(const HttpRequest& head, HttpReply& reply)> sign;
+  // The client a request head is accounted to; empty when it does not carry
+  // the access token. A connection is trusted from its first request with
+  // the token on; until then it gets the short time-out, is closed after
+  // each reply and is the first to go when the connection cap is reached.
+  // A trusted connection counts against the client of its latest request,
+  // and each client holds a bounded number of connections.
+  std::function<std::string(const HttpRequest&)> client;
 };
 
 }  // namespace zeran

@@ -1,6 +1,7 @@
 #include "web/server.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "console/output.hpp"
@@ -14,8 +15,8 @@
 #include "web/http_server.hpp"
 #include "web/local_ips.hpp"
 #include "web/opener_ticket.hpp"
-#include "web/page_key.hpp"
 #include "web/public_files.hpp"
+#include "web/sealed_call.hpp"
 #include "web/stop_signals.hpp"
 #include "web/web_response.hpp"
 
@@ -39,17 +40,28 @@ int failStartup(std::string_view what, const Error& err) {
   return 1;
 }
 
-// Slow requests beyond the queue get this at once rather than a wait with no
-// end in sight.
-HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
-
-// One worker per derivation slot, so that the slots are kept busy, and one
-// more, so that a quick request (a bip39 phrase) often passes while every
-// slot is taken. A worker count of 0 asks for this.
+// Enough workers for every derivation the gate lets run or wait, and two
+// more, so that a quick request (a bip39 phrase, which needs no slot) finds a
+// thread however many derivations are queued. A worker count of 0 asks for
+// this; the threads start only as requests need them.
 ServerLimits limitsForThisMachine() {
   ServerLimits limits = webServerLimits;
-  if (limits.workers == 0) limits.workers = static_cast<std::size_t>(derivationGate().slots()) + 1;
+  if (limits.workers == 0) {
+    limits.workers = static_cast<std::size_t>(derivationGate().slots()) + kWaitingDerivations + 2;
+  }
   return limits;
+}
+
+// Printed once: whoever presents the link again may do so many times, and
+// the URL the line points to must stay on the screen.
+void linkUsedAgain() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    printColored(
+        "❌ The browser link was opened again, or after it expired: another program may have "
+        "opened it first. The URL printed above opens a page of its own; zeran keeps serving.\n",
+        colorRed);
+  });
 }
 
 }  // namespace
@@ -59,16 +71,9 @@ int startWebServer() {
   auto token = generateWebToken();
   if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
-  if (auto err = generatePageKey()) return failStartup("Failed to generate access token", *err);
   auto ticket = OpenerTicket::issue(openerTicketLifetime);
   if (!ticket) return failStartup("Failed to generate access token", ticket.error());
 
-  const auto reused = [] {
-    printColored(
-        "❌ The browser link was opened twice: another program may have opened it first. "
-        "Stopping the server; start zeran again and open the new URL.\n",
-        colorRed);
-  };
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.
   // Behind a reverse proxy the Host is the proxy's upstream, not the page's
@@ -76,16 +81,21 @@ int startWebServer() {
   const auto apiScreen = [](const HttpRequest& request) {
     return screenApiRequest(request, !trustProxy);
   };
+  // A slow API route behind the token whose page calls are sealed, its busy
+  // reply included (web/sealed_call.hpp); every call that carries a secret
+  // is registered this way.
+  const auto sealedRoute = [&apiScreen](const std::string& path, HttpHandler handler) {
+    return Route{path, requireToken(sealedCalls(path, std::move(handler))), true, apiScreen,
+                 sealedCalls(path, [](const HttpRequest&) { return busyReply(); })};
+  };
   const RouteTable routes{
-      .exact =
-          withPageRoutes({Route{"/api/generate", requireToken(handleGenerate), true, apiScreen},
-                          Route{"/health", handleHealth, false, nullptr}},
-                         apiScreen),
-      .fallback = Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), reused),
-                        false, screenPageRequest},
+      .exact = withPageRoutes({sealedRoute("/api/generate", handleGenerate),
+                               Route{"/health", handleHealth, false, nullptr, nullptr}}),
+      .fallback =
+          Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), linkUsedAgain),
+                false, screenPageRequest, nullptr},
       .busy = busyReply,
-      .trusted = hasValidToken,
-      .sign = signForPage,
+      .client = [](const HttpRequest& head) { return clientOf(head, hasValidToken(head)); },
   };
 
   BindPlan plan = planBind(listenAddress, webMode, trustProxy);

@@ -70,6 +70,8 @@ class Decoder {
     if (peek() != '{') return fail("not an object");
     ++pos_;
     if (auto err = readMembers(request)) return std::unexpected(*err);
+    if (!secretIsText_) return fail(std::string(kSecretNotUtf8));
+    if (!passphraseIsText_) return fail(std::string(kPassphraseNotUtf8));
     return request;
   }
 
@@ -107,10 +109,10 @@ class Decoder {
       if (atEnd()) return Error("invalid json");
       switch (memberFor(name.view())) {
         case Member::kSecret:
-          if (auto err = readStringMember(request.Secret)) return err;
+          if (auto err = readStringMember(request.Secret, secretIsText_)) return err;
           break;
         case Member::kPassphrase:
-          if (auto err = readStringMember(request.Passphrase)) return err;
+          if (auto err = readStringMember(request.Passphrase, passphraseIsText_)) return err;
           break;
         case Member::kMode:
           if (auto err = readIntegerMember(request.Mode)) return err;
@@ -136,12 +138,15 @@ class Decoder {
     }
   }
 
-  MaybeError readStringMember(SecretText& field) {
+  // `isText` follows the value that is kept: null keeps both.
+  MaybeError readStringMember(SecretText& field, bool& isText) {
     if (peek() == 'n') return literal("null") ? MaybeError{} : Error("invalid json");
     if (peek() != '"') return Error("wrong type for a text member");
     SecretText value;
+    stringIsText_ = true;
     if (auto err = readString(value)) return err;
     field = std::move(value);
+    isText = stringIsText_;
     return std::nullopt;
   }
 
@@ -212,7 +217,7 @@ class Decoder {
 
   // The code point of a \u escape whose "\u" is read. A high surrogate
   // pairs only with an escaped low surrogate right after it; a surrogate
-  // alone stands for U+FFFD.
+  // alone is no text (it stands for U+FFFD in a string that is passed over).
   MaybeError readUnicodeEscape(SecretText& out) {
     auto cp = readHex4();
     if (!cp) return Error("invalid json");
@@ -228,8 +233,10 @@ class Decoder {
         }
         pos_ = save;
       }
+      stringIsText_ = false;
       appendCodePoint(out, U'\uFFFD');
     } else if (*cp >= 0xDC00 && *cp < 0xE000) {
+      stringIsText_ = false;
       appendCodePoint(out, U'\uFFFD');
     } else {
       appendCodePoint(out, *cp);
@@ -269,6 +276,7 @@ class Decoder {
       std::size_t length = 0;
       const char32_t cp = decodeUtf8(text_, pos_, length);
       if (cp == U'\uFFFD' && length == 1) {
+        stringIsText_ = false;
         appendCodePoint(out, U'\uFFFD');
       } else {
         out.append(text_.substr(pos_, length));
@@ -342,6 +350,10 @@ class Decoder {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  // Whether the string read last was UTF-8 text throughout.
+  bool stringIsText_ = true;
+  bool secretIsText_ = true;
+  bool passphraseIsText_ = true;
 };
 
 }  // namespace

@@ -21,10 +21,18 @@ struct WebRequest {
 // Fails on an empty body, invalid JSON, a value other than an object or
 // null, or a member of the wrong type (a string, fraction or exponent for an
 // integer member, an integer outside 32 bits, a non-string for a string
-// member). Invalid UTF-8 inside strings becomes U+FFFD.
+// member). A secret or passphrase that is not UTF-8 text (an invalid byte,
+// or a \u escape of a surrogate without its pair) fails with
+// kSecretNotUtf8 or kPassphraseNotUtf8, once the whole value has been read
+// as JSON: no byte is replaced, so the API never derives from bytes other
+// than those sent (the terminal derives from the bytes typed, which only
+// UTF-8 text can match). Invalid UTF-8 elsewhere is passed over.
 //
 // Hand-written rather than a JSON library: the secret never passes through a
 // library's std::string token buffer, and the rules above are exactly these.
+inline constexpr std::string_view kSecretNotUtf8 = "secret is not valid UTF-8 text";
+inline constexpr std::string_view kPassphraseNotUtf8 = "passphrase is not valid UTF-8 text";
+
 Result<WebRequest> decodeWebRequest(std::string_view body);
 
 }  // namespace zeran

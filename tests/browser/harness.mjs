@@ -3,7 +3,7 @@
 // independent QR decoders.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { createHmac } from 'node:crypto';
+import { createCipheriv, createDecipheriv, hkdfSync, randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -67,8 +67,7 @@ function fileAppears(file, ms, failure) {
   });
 }
 
-// Starts `zeran --listen 127.0.0.1:PORT`, reads the token from its banner
-// and the run's page key from the page.
+// Starts `zeran --listen 127.0.0.1:PORT` and reads the token from its banner.
 async function startServer() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zeran-browser-'));
   // The server starts the desktop's browser opener; one that keeps the link
@@ -95,15 +94,15 @@ async function startServer() {
   const origin = `http://127.0.0.1:${port}`;
   // The server listens before it prints its banner: no waiting needed.
   assert.ok((await fetch(`${origin}/health`)).ok);
-  const page = await (await fetch(`${origin}/?token=${token}`)).text();
-  const pageKey = page.match(/const PAGE_KEY = "([0-9a-f]{64})"/)?.[1];
-  assert.ok(pageKey, 'the page carries no page key');
   return {
     origin,
     port,
     token,
-    pageKey,
     url: `${origin}/?token=${token}`,
+    // A page load of its own, as anyone with the token gets it: its id and key.
+    async page() {
+      return pageKeysOf(await (await fetch(`${origin}/?token=${token}`)).text());
+    },
     // The one-time link the browser was started with.
     async openerUrl() {
       await fileAppears(opened, 10000, 'the opener was never started');
@@ -170,12 +169,14 @@ async function withPage(browser, server, options, body) {
     if (options.initScript) await page.addInitScript(options.initScript);
     if (options.clock) await page.clock.install();
     if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
-    if (options.rewrite) {
-      await page.route((url) => url.pathname === '/', async (route) => {
-        const reply = await route.fetch();
-        route.fulfill({ response: reply, body: options.rewrite(await reply.text()) });
-      });
-    }
+    // Every page load passes through here, so that the test knows the key
+    // the server gave this page (page.zeranKeys) and can answer for it.
+    await page.route((url) => url.pathname === '/', async (route) => {
+      const reply = await route.fetch();
+      const html = await reply.text();
+      page.zeranKeys = pageKeysOf(html) ?? page.zeranKeys;
+      route.fulfill({ response: reply, body: options.rewrite ? options.rewrite(html) : html });
+    });
     if (options.phrase) await answerWith(page, server, options.phrase);
     await page.goto(options.viaOpener ? await server.openerUrl() : server.url, { waitUntil: 'domcontentloaded' });
     // Stop the page's clock a minute ahead of where it is (far enough to stay
@@ -233,26 +234,58 @@ export async function generate(page, { secret, passphrase = '', bip39 = false, c
 export const shownWords = (page) => page.$$eval('#wordCards .w', (nodes) => nodes.map((n) => n.textContent));
 export const text = (page, selector) => page.$eval(selector, (n) => n.textContent);
 
-// The MAC the server adds for the page: HMAC-SHA256(page key, nonce || body).
-export function pageMac(pageKey, nonce, body) {
-  return createHmac('sha256', Buffer.from(pageKey, 'hex')).update(nonce).update(body).digest('hex');
+// The id and key a served page carries, or null.
+export function pageKeysOf(html) {
+  const id = html.match(/const PAGE_ID = "([0-9a-f]{32})"/)?.[1];
+  const key = html.match(/const PAGE_KEY = "([0-9a-f]{64})"/)?.[1];
+  return id && key ? { id, key: Buffer.from(key, 'hex') } : null;
 }
 
-// Answers an intercepted page request as the server would, MAC included.
-export function fulfilSigned(route, server, { status = 200, body }) {
+// One direction's key of a sealed call, from Node's own HKDF.
+function callKey(key, nonceHex, direction, path) {
+  return Buffer.from(hkdfSync('sha256', key, Buffer.from(nonceHex, 'hex'),
+    Buffer.from(`zeran sealed call ${direction} ${path}`), 32));
+}
+
+// IV || AES-256-GCM(content) || tag under one direction's key.
+export function sealWith(keys, nonceHex, direction, path, content) {
+  const iv = randomBytes(12);
+  const cipher = createCipheriv('aes-256-gcm', callKey(keys.key, nonceHex, direction, path), iv);
+  return Buffer.concat([iv, cipher.update(content), cipher.final(), cipher.getAuthTag()]);
+}
+
+// The content of a sealed body, or null when it does not open.
+export function openWith(keys, nonceHex, direction, path, sealed) {
+  try {
+    const decipher = createDecipheriv('aes-256-gcm', callKey(keys.key, nonceHex, direction, path), sealed.subarray(0, 12));
+    decipher.setAuthTag(sealed.subarray(sealed.length - 16));
+    return Buffer.concat([decipher.update(sealed.subarray(12, sealed.length - 16)), decipher.final()]);
+  } catch (e) {
+    return null;
+  }
+}
+
+// The sealed reply a server holding `keys` gives to a call with this nonce:
+// the handler's status, headers and body inside.
+export function sealedReply(keys, nonceHex, path, { status = 200, headers = {}, body }) {
+  const lower = Object.fromEntries(Object.entries(headers).map(([k, v]) => [k.toLowerCase(), v]));
+  return sealWith(keys, nonceHex, 'reply', path, Buffer.from(JSON.stringify({ status, headers: lower, body })));
+}
+
+// Answers an intercepted sealed call of `page` as its server would.
+export function fulfilSealed(route, page, reply) {
   const nonce = route.request().headers()['x-page-nonce'] ?? '';
   return route.fulfill({
-    status,
-    contentType: 'text/plain; charset=utf-8',
-    headers: { 'X-Page-Mac': pageMac(server.pageKey, nonce, body) },
-    body,
+    status: 200,
+    contentType: 'application/octet-stream',
+    body: sealedReply(page.zeranKeys, nonce, new URL(route.request().url()).pathname, reply),
   });
 }
 
 // Answers the page's generate call with the given phrase instead of deriving:
 // the page's own logic is under test, not the engine.
 export async function answerWith(page, server, phrase) {
-  await page.route('**/api/generate', (route) => fulfilSigned(route, server, {
+  await page.route('**/api/generate', (route) => fulfilSealed(route, page, {
     body: JSON.stringify({ success: true, result: phrase }) + '\n',
   }));
 }

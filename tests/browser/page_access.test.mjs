@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { describe, it } from 'node:test';
 import {
-  fulfilSigned, generate, liveSuite, pageMac, text,
+  fulfilSealed, generate, liveSuite, text,
 } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
@@ -248,13 +248,8 @@ const views = [
     name: 'a batch with its password and the secret warning',
     go: async (page, server) => {
       // The server's warning about a guessable secret shows above the batch.
-      await page.route('**/api/generate', (route) => route.fulfill({
-        status: 200,
-        contentType: 'text/plain; charset=utf-8',
-        headers: {
-          'X-Page-Mac': pageMac(server.pageKey, route.request().headers()['x-page-nonce'], ANSWER),
-          'X-Secret-Warning': 'This master secret is easy to guess.',
-        },
+      await page.route('**/api/generate', (route) => fulfilSealed(route, page, {
+        headers: { 'X-Secret-Warning': 'This master secret is easy to guess.' },
         body: ANSWER,
       }));
       await generate(page, { secret: SECRET });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import {
-  decodeQr, fulfilSigned, generate, knownPhrase, liveSuite, text, vectors,
+  decodeQr, fulfilSealed, generate, knownPhrase, liveSuite, text, vectors,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -33,7 +33,7 @@ describe('batch password', () => {
   it('derives the known answers and rates them all Weak', async (t) => {
     let phrase = '';
     await withPage({}, async (page) => {
-      await page.route('**/api/generate', (route) => fulfilSigned(route, live.server, {
+      await page.route('**/api/generate', (route) => fulfilSealed(route, page, {
         body: JSON.stringify({ success: true, result: phrase }),
       }));
       for (const c of vectors('batch-passwords.json')) {
@@ -327,10 +327,11 @@ describe('placeholder fallbacks', () => {
 
   // No server accepts a page without its token or key: the page says so and
   // sends nothing.
-  for (const [name, value] of [['token', () => live.server.token], ['page key', () => live.server.pageKey]]) {
+  for (const [name, constant] of [['token', 'ACCESS_TOKEN'], ['page key', 'PAGE_KEY'], ['page id', 'PAGE_ID']]) {
+    const placeholder = { ACCESS_TOKEN: 'TOKEN', PAGE_KEY: 'PAGE_KEY', PAGE_ID: 'PAGE_ID' }[constant];
     it(`fails every call with Unauthorized when the ${name} is not filled in`, async () => {
       await withPage({
-        rewrite: (html) => html.replace(`"${value()}"`, `"{{${name === 'token' ? 'TOKEN' : 'PAGE_KEY'}}}"`),
+        rewrite: (html) => html.replace(new RegExp(`const ${constant} = "[0-9a-f]+"`), `const ${constant} = "{{${placeholder}}}"`),
       }, async (page) => {
         let calls = 0;
         await page.route('**/api/**', (route) => { calls += 1; return route.continue(); });

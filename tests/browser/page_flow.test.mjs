@@ -1,10 +1,10 @@
 // The page's main flow in a real browser against the real server: access,
 // generating in both modes, batch navigation, clearing, errors and the timer.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { describe, it } from 'node:test';
 import {
-  SERVER_STOPPED, fulfilSigned, generate, knownPhrase, liveSuite, pageMac, shownWords, text,
+  SERVER_STOPPED, fulfilSealed, generate, knownPhrase, liveSuite, sealedReply, shownWords, text,
 } from './harness.mjs';
 
 const SECRET = 'correct horse battery staple';
@@ -168,8 +168,8 @@ describe('generating', () => {
 
 describe('failures', () => {
   // Each case: what to type or how the call goes wrong, and the status shown.
-  // The replies the test makes up carry the server's MAC, as the server's own
-  // do: the server is there, so what was typed stays.
+  // The replies the test makes up are sealed for the page, as the server's
+  // own are: the server is there, so what was typed stays.
   const cases = [
     { name: 'a secret under 8 characters after trimming', secret: '   abc1234   ', expect: '⚠ Secret must be 8+ characters', sent: false },
     { name: 'a reply with success false', secret: '12345678', expect: '✕ secret cannot be numbers only - please include letters or symbols', sent: true },
@@ -185,7 +185,7 @@ describe('failures', () => {
         let calls = 0;
         await page.route('**/api/generate', (route) => {
           calls += 1;
-          if (c.reply) return fulfilSigned(route, live.server, c.reply);
+          if (c.reply) return fulfilSealed(route, page, c.reply);
           return route.continue();
         });
         await page.fill('#secret', c.secret);
@@ -208,40 +208,43 @@ describe('failures', () => {
     });
   }
 
-  // A reply the page cannot authenticate did not come from the server that
-  // served it, and no reply at all means the server is gone: whatever it
-  // says, the page shows no phrase, drops what was typed and says how to go
-  // on. When the proof fails, the secret is never sent at all.
+  // A reply that does not open under this call's key did not come from the
+  // server that served the page, and no reply at all means the server is
+  // gone: whatever it says, the page shows no phrase, drops what was typed
+  // and says how to go on.
+  const FAKE = '{"success":true,"result":"abandon ability able"}\n';
+  const sealedAs = (keys, nonce, reply) => ({ status: 200, contentType: 'application/octet-stream', body: sealedReply(keys, nonce, '/api/generate', reply) });
+  const nonceOf = (route) => route.request().headers()['x-page-nonce'];
   const unproven = [
-    { name: 'the phrase call cannot reach the server', generate: (route) => route.abort('failed'), generateCalls: 1 },
-    { name: 'busy comes without a MAC', generate: (route) => route.fulfill({ status: 503, contentType: 'application/json', body: '{"success":false,"error":"Server busy - try again shortly"}\n' }), generateCalls: 1 },
-    { name: 'no answer comes within 90 seconds', generate: () => {}, hang: true, generateCalls: 1 },
-    { name: 'the proof cannot reach the server', proof: (route) => route.abort('failed'), generateCalls: 0 },
-    { name: 'the proof comes back without a MAC', proof: (route) => route.fulfill({ status: 200, body: '' }), generateCalls: 0 },
-    { name: 'the proof is refused', proof: (route) => route.fulfill({ status: 401, contentType: 'application/json', body: '{"success":false,"error":"Unauthorized"}\n' }), generateCalls: 0 },
-    { name: 'the phrase comes without a MAC', generate: (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: '{"success":true,"result":"abandon ability able"}\n' }), generateCalls: 1 },
+    { name: 'the phrase call cannot reach the server', generate: (route) => route.abort('failed') },
+    { name: 'busy comes unsealed', generate: (route) => route.fulfill({ status: 503, contentType: 'application/json', body: '{"success":false,"error":"Server busy - try again shortly"}\n' }) },
+    { name: 'no answer comes within 90 seconds', generate: () => {}, hang: true },
+    { name: 'the phrase comes unsealed', generate: (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: FAKE }) },
     {
-      name: 'the phrase comes with the MAC of another body',
-      generate: (route) => route.fulfill({
-        status: 200,
-        contentType: 'text/plain; charset=utf-8',
-        headers: { 'X-Page-Mac': pageMac(live.server.pageKey, route.request().headers()['x-page-nonce'], '{"success":false}\n') },
-        body: '{"success":true,"result":"abandon ability able"}\n',
-      }),
-      generateCalls: 1,
+      // Anyone with the token (a stolen link) gets a page of their own.
+      name: "the phrase comes sealed under another page's key",
+      generate: async (route) => route.fulfill(sealedAs(await live.server.page(), nonceOf(route), { body: FAKE })),
+    },
+    {
+      name: 'the reply is sealed for another call of this page',
+      generate: (route, page) => route.fulfill(sealedAs(page.zeranKeys, randomBytes(32).toString('hex'), { body: FAKE })),
+    },
+    {
+      name: 'a sealed reply was changed on the way',
+      generate: (route, page) => {
+        const sealed = sealedAs(page.zeranKeys, nonceOf(route), { body: FAKE });
+        sealed.body[20] ^= 1;
+        return route.fulfill(sealed);
+      },
     },
   ];
   for (const c of unproven) {
     it(`says the server has stopped when ${c.name}`, async () => {
       await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
-        const calls = { proof: 0, generate: 0 };
-        await page.route('**/api/page-proof', (route) => {
-          calls.proof += 1;
-          return c.proof ? c.proof(route) : route.continue();
-        });
+        let calls = 0;
         await page.route('**/api/generate', (route) => {
-          calls.generate += 1;
-          return c.generate ? c.generate(route) : route.continue();
+          calls += 1;
+          return c.generate(route, page);
         });
         await page.fill('#secret', SECRET);
         await page.fill('#passphrase', 'extra');
@@ -257,7 +260,7 @@ describe('failures', () => {
         }
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
         assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
-        assert.deepEqual(calls, { proof: 1, generate: c.generateCalls });
+        assert.equal(calls, 1);
         assert.ok(await page.isVisible('#homeView'));
         assert.equal(await page.$$eval('#wordCards .w', (n) => n.length), 0);
         assert.ok(!(await page.content()).includes('abandon'));
@@ -274,7 +277,7 @@ describe('failures', () => {
     await withPage({ clock: true, expectConsole: /Failed to load resource/ }, async (page) => {
       await page.click('#generateBtn');
       await page.clock.runFor(3000);
-      await page.route('**/api/generate', (route) => fulfilSigned(route, live.server, { status: 503, body: '' }));
+      await page.route('**/api/generate', (route) => fulfilSealed(route, page, { status: 503, body: '' }));
       await page.fill('#secret', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent.includes('busy'));

@@ -1,7 +1,8 @@
 // The page talks only to the server that served it: a program that takes the
-// port once the server has stopped gets no secret and cannot make the page
-// show its words; every request of the page goes to its own loopback origin,
-// fonts included, and the fonts render.
+// port once the server has stopped gets no secret it can read and cannot make
+// the page show its words, even with a page of its own from a stolen link; a
+// used link never stops the server; every request of the page goes to its own
+// loopback origin, fonts included, and the fonts render.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import { once } from 'node:events';
@@ -12,7 +13,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
 import {
-  SERVER_STOPPED, generate, knownPhrase, liveSuite, pageMac, shownWords, text,
+  SERVER_STOPPED, generate, knownPhrase, liveSuite, openWith, pageKeysOf, sealWith, sealedReply,
+  shownWords, text,
 } from './harness.mjs';
 
 const MODULES = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../assets/node_modules');
@@ -36,10 +38,10 @@ function startStandIn(port, answer) {
     const chunks = [];
     req.on('data', (c) => chunks.push(c));
     req.on('end', () => {
-      const body = Buffer.concat(chunks).toString('utf8');
-      requests.push({ method: req.method, url: req.url });
+      const body = Buffer.concat(chunks);
+      requests.push({ method: req.method, url: req.url, headers: req.headers, body });
       const reply = answer(req, body);
-      res.writeHead(reply.status ?? 200, { 'Content-Type': 'text/plain; charset=utf-8', ...reply.headers });
+      res.writeHead(reply.status ?? 200, { 'Content-Type': 'application/octet-stream', ...reply.headers });
       res.end(reply.body ?? '');
     });
   });
@@ -48,7 +50,7 @@ function startStandIn(port, answer) {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve({
       requests,
-      receivedText: () => Buffer.concat(received).toString('utf8'),
+      received: () => Buffer.concat(received),
       close: () => new Promise((r) => {
         server.closeAllConnections();
         server.close(r);
@@ -57,63 +59,59 @@ function startStandIn(port, answer) {
   });
 }
 
-// A proof and a reply of the real server, with a nonce of the test's own:
-// what a program could replay if it had seen them.
-async function recordRealReplies(server) {
+// A sealed generate call of the real server, made with `keys` and a nonce of
+// the test's own, and its reply: what a program could replay had it seen it.
+async function recordSealedReply(server, keys) {
   const nonce = randomBytes(32).toString('hex');
-  const headers = { 'X-Access-Token': server.token, 'X-Page-Nonce': nonce };
-  const proof = await fetch(`${server.origin}/api/page-proof`, { method: 'POST', headers });
+  const content = JSON.stringify({ secret: SECRET, mode: 1, wordCount: 12 });
   const reply = await fetch(`${server.origin}/api/generate`, {
     method: 'POST',
-    headers: { ...headers, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ secret: SECRET, mode: 1, wordCount: 12 }),
+    headers: {
+      'X-Access-Token': server.token, 'X-Page-Id': keys.id, 'X-Page-Nonce': nonce,
+      'Content-Type': 'application/octet-stream',
+    },
+    body: sealWith(keys, nonce, 'request', '/api/generate', content),
   });
-  const recorded = {
-    proof: { mac: proof.headers.get('x-page-mac'), body: await proof.text() },
-    generate: { mac: reply.headers.get('x-page-mac'), body: await reply.text() },
-  };
-  // The server's MACs, checked with an HMAC of another implementation.
-  assert.equal(recorded.proof.mac, pageMac(server.pageKey, nonce, ''));
-  assert.equal(recorded.generate.mac, pageMac(server.pageKey, nonce, recorded.generate.body));
-  assert.match(recorded.generate.body, /^\{"success":true,"result":"[a-z ]+"\}\n$/);
-  return recorded;
+  const sealed = Buffer.from(await reply.arrayBuffer());
+  // Opened with Node's own HKDF and AES-GCM: the real server's answer.
+  const opened = JSON.parse(openWith(keys, nonce, 'reply', '/api/generate', sealed));
+  assert.equal(opened.status, 200);
+  assert.match(opened.body, /^\{"success":true,"result":"[a-z ]+"\}\n$/);
+  return sealed;
 }
 
 describe('a program on the port after the server stops', () => {
-  const otherKey = randomBytes(32).toString('hex');
   const standIns = [
     {
       name: 'answers everything with made-up words',
-      answer: () => ({ headers: { 'X-Page-Mac': randomBytes(32).toString('hex') }, body: FAKE }),
+      answer: () => ({ headers: { 'Content-Type': 'text/plain' }, body: FAKE }),
     },
     {
-      name: 'answers with MACs under a key of its own',
-      answer: (req, body) => {
-        const reply = req.url.startsWith('/api/page-proof') ? '' : FAKE;
-        return { headers: { 'X-Page-Mac': pageMac(otherKey, nonceOf(req), reply) }, body: reply };
-      },
+      // Someone read the one-time link from the browser's command line and
+      // opened it first: a page of its own, with the token and a key.
+      name: 'seals made-up words under the key of a page it got from the stolen link',
+      answer: (req, body, { stolen }) => ({ body: sealedReply(stolen, nonceOf(req), '/api/generate', { body: FAKE }) }),
     },
     {
-      name: 'replays a proof and a phrase of the real server',
-      answer: (req, body, recorded) => {
-        const r = req.url.startsWith('/api/page-proof') ? recorded.proof : recorded.generate;
-        return { headers: { 'X-Page-Mac': r.mac }, body: r.body };
-      },
+      name: "replays a sealed phrase of the real server for this very page",
+      answer: (req, body, { recorded }) => ({ body: recorded }),
     },
   ];
   for (const c of standIns) {
-    it(`gets no secret and shows no words when it ${c.name}`, async () => {
+    it(`reads no secret and shows no words when it ${c.name}`, async () => {
       let standIn;
       try {
         await live.withOwnServer({}, async (page, server) => {
-          const recorded = await recordRealReplies(server);
+          const stolen = pageKeysOf(await (await fetch(await server.openerUrl())).text());
+          assert.ok(stolen, 'the stolen link gave no page');
           const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
           await generate(page, { secret: SECRET, bip39: true, count: 12 });
           assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
           await page.click('#doneBtn');
+          const recorded = await recordSealedReply(server, page.zeranKeys);
 
           await server.stop();
-          standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, recorded));
+          standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, { stolen, recorded }));
           await page.fill('#secret', LATE_SECRET);
           await page.fill('#passphrase', 'late passphrase');
           await page.click('#generateBtn');
@@ -126,12 +124,18 @@ describe('a program on the port after the server stops', () => {
           assert.ok(!(await page.content()).includes('abandon ability'));
           assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['', '']);
 
-          // It was asked for the proof, and for nothing else.
-          assert.deepEqual(standIn.requests, [{ method: 'POST', url: '/api/page-proof' }]);
-          const got = standIn.receivedText();
-          for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET]) {
+          // It got one call, sealed: nothing in the clear, and the key of the
+          // page it has opens nothing of it. Only this page's key does.
+          assert.deepEqual(standIn.requests.map((r) => [r.method, r.url]), [['POST', '/api/generate']]);
+          const [call] = standIn.requests;
+          const got = standIn.received().toString('latin1');
+          for (const secret of [LATE_SECRET, 'Tr0ub4dor', 'late passphrase', SECRET, 'secret']) {
             assert.ok(!got.includes(secret), `the stand-in received ${secret}`);
           }
+          assert.equal(call.headers['x-page-id'], page.zeranKeys.id);
+          assert.equal(openWith(stolen, call.headers['x-page-nonce'], 'request', '/api/generate', call.body), null);
+          const sent = JSON.parse(openWith(page.zeranKeys, call.headers['x-page-nonce'], 'request', '/api/generate', call.body));
+          assert.deepEqual([sent.secret, sent.passphrase], [LATE_SECRET, 'late passphrase']);
           // As the body ends, the console is checked and the origin of every request.
         });
       } finally {
@@ -169,6 +173,64 @@ describe('the address', () => {
       assert.equal(page.url(), `${server.origin}/`);
     });
   });
+
+  it('keeps serving the page when the used link comes back', async () => {
+    await live.withOwnServer({ viaOpener: true }, async (page, server) => {
+      const link = await server.openerUrl();
+      // Whoever presents the link now (a program that read it from the
+      // browser's command line) gets the short page, and nothing stops.
+      for (let i = 0; i < 3; i += 1) {
+        const again = await fetch(link, { headers: { Accept: 'text/html' } });
+        assert.equal(again.status, 410);
+        assert.ok(!(await again.text()).includes(server.token));
+      }
+      assert.ok(server.running());
+      const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+      await generate(page, { secret: SECRET, bip39: true, count: 12 });
+      assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+      assert.ok(server.running());
+    });
+  });
+});
+
+describe('a token holder with a thousand connections', () => {
+  // Half of them hold a request whose body never comes, half sit idle after
+  // one: all count against the token's one share, so the page still gets
+  // its own connections.
+  it('leaves the page served within seconds', async () => {
+    const sockets = [];
+    try {
+      await live.withOwnServer({}, async (page, server) => {
+        const head = (i) => (i % 2
+          ? `GET /health HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nX-Access-Token: ${server.token}\r\n\r\n`
+          : `POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nX-Access-Token: ${server.token}\r\n`
+            + 'Content-Type: application/json\r\nContent-Length: 100\r\n\r\n');
+        const settled = [];
+        for (let i = 0; i < 1000; i += 1) {
+          const socket = net.connect(server.port, '127.0.0.1');
+          socket.on('error', () => {});
+          socket.on('data', () => {});
+          sockets.push(socket);
+          settled.push(new Promise((resolve) => {
+            socket.once('connect', () => socket.write(head(i), resolve));
+            socket.once('close', resolve);
+          }));
+        }
+        await Promise.all(settled);
+        const started = Date.now();
+        const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
+        await generate(page, { secret: SECRET, bip39: true, count: 12 });
+        const took = Date.now() - started;
+        assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
+        const open = sockets.filter((s) => !s.destroyed && s.readyState === 'open').length;
+        console.log(`# the page was served after ${took} ms; ${open} of the 1000 connections still open`);
+        assert.ok(took < 10000, `the page waited ${took} ms`);
+        assert.ok(server.running());
+      });
+    } finally {
+      for (const socket of sockets) socket.destroy();
+    }
+  });
 });
 
 describe('a program on the port that never answers', () => {
@@ -203,6 +265,9 @@ describe('a program on the port that never answers', () => {
   });
 });
 
+const HASH_MODULES = ['hkdf', 'hmac', 'sha2', '_md', '_u64', 'utils'];
+const CIPHER_MODULES = ['aes', '_polyval', 'utils'];
+
 describe('requests and fonts', () => {
   const FACES = [
     ['IBM Plex Mono', 400, 'monospace', 'ibm-plex-mono'],
@@ -217,7 +282,8 @@ describe('requests and fonts', () => {
   it('serves the fonts and scripts it ships byte for byte, without the token', async () => {
     const files = [
       ...FACES.map((face) => [fontPath(face), `@fontsource/${face[3]}/files/${path.basename(fontPath(face))}`, 'font/woff2']),
-      ...['hmac', 'sha2', '_md', '_u64', 'utils'].map((m) => [`/noble-hashes/${m}.js`, `@noble/hashes/${m}.js`, 'text/javascript; charset=utf-8']),
+      ...HASH_MODULES.map((m) => [`/noble-hashes/${m}.js`, `@noble/hashes/${m}.js`, 'text/javascript; charset=utf-8']),
+      ...CIPHER_MODULES.map((m) => [`/noble-ciphers/${m}.js`, `@noble/ciphers/${m}.js`, 'text/javascript; charset=utf-8']),
       ['/qrcode.js', 'qrcode-generator/dist/qrcode.js', 'text/javascript; charset=utf-8'],
     ];
     for (const [url, file, type] of files) {
@@ -242,7 +308,8 @@ describe('requests and fonts', () => {
       const paths = requests.map((url) => new URL(url).pathname);
       for (const face of FACES) assert.ok(paths.includes(fontPath(face)), `${fontPath(face)} was not requested`);
       assert.ok(paths.includes('/qrcode.js'));
-      assert.ok(paths.includes('/api/page-proof') && paths.includes('/api/generate'));
+      assert.ok(paths.includes('/api/generate'));
+      assert.ok(!paths.includes('/api/page-proof'));
       // The token travels in a header only, after the first page load.
       assert.deepEqual(requests.filter((url) => url.includes('token=')), [live.server.url]);
 
@@ -266,37 +333,40 @@ describe('requests and fonts', () => {
   });
 
   // The page is no secure context when opened over a LAN address; there it
-  // checks MACs with the HMAC modules the program ships.
+  // seals its calls with the HKDF and AES-GCM modules the program ships.
   const notSecure = () => Object.defineProperty(window, 'isSecureContext', { get: () => false });
 
-  it('proves the server with the shipped HMAC modules where the browser offers no crypto', async () => {
+  it('seals its calls with the shipped modules where the browser offers no crypto', async () => {
     const phrase = knownPhrase('derive_bip39', { secret: SECRET, passphrase: '', n: 12 });
     await live.withPage({ initScript: notSecure }, async (page, context, requests) => {
       assert.equal(await page.evaluate(() => window.isSecureContext), false);
       await generate(page, { secret: SECRET, bip39: true, count: 12 });
       assert.deepEqual(await shownWords(page), phrase.split(' ').slice(0, 3));
       const paths = requests.map((url) => new URL(url).pathname);
-      for (const m of ['hmac', 'sha2', '_md', '_u64', 'utils']) assert.ok(paths.includes(`/noble-hashes/${m}.js`), m);
+      for (const m of HASH_MODULES) assert.ok(paths.includes(`/noble-hashes/${m}.js`), m);
+      for (const m of CIPHER_MODULES) assert.ok(paths.includes(`/noble-ciphers/${m}.js`), m);
     });
   });
 
-  it('runs no HMAC module that differs from the one it was built with', async () => {
-    await live.withPage({ initScript: notSecure, expectConsole: /integrity|Failed to fetch dynamically imported module/i }, async (page) => {
-      await page.route('**/noble-hashes/utils.js', async (route) => {
-        const reply = await route.fetch();
-        route.fulfill({ response: reply, body: (await reply.text()) + '\n// changed\n' });
+  for (const changed of ['noble-hashes/utils.js', 'noble-ciphers/aes.js']) {
+    it(`runs no ${changed} that differs from the one it was built with`, async () => {
+      await live.withPage({ initScript: notSecure, expectConsole: /integrity|Failed to fetch dynamically imported module/i }, async (page) => {
+        await page.route(`**/${changed}`, async (route) => {
+          const reply = await route.fetch();
+          route.fulfill({ response: reply, body: (await reply.text()) + '\n// changed\n' });
+        });
+        let sent = 0;
+        await page.route('**/api/generate', (route) => {
+          sent += 1;
+          return route.continue();
+        });
+        await page.goto(live.server.url, { waitUntil: 'domcontentloaded' });
+        await page.fill('#secret', SECRET);
+        await page.click('#generateBtn');
+        await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
+        assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
+        assert.equal(sent, 0);
       });
-      let sent = 0;
-      await page.route('**/api/generate', (route) => {
-        sent += 1;
-        return route.continue();
-      });
-      await page.goto(live.server.url, { waitUntil: 'domcontentloaded' });
-      await page.fill('#secret', SECRET);
-      await page.click('#generateBtn');
-      await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
-      assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);
-      assert.equal(sent, 0);
     });
-  });
+  }
 });

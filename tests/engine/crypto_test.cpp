@@ -135,6 +135,51 @@ TEST(HmacSha256, Rfc4231) {
   }
 }
 
+// The AES-256 cases of the GCM specification (McGrew and Viega, test cases
+// 13 to 15).
+TEST(Aes256Gcm, PublishedVectors) {
+  struct Case {
+    const char* key;
+    const char* iv;
+    const char* plain;
+    const char* sealed;  // ciphertext then tag
+  };
+  const Case cases[] = {
+      {"0000000000000000000000000000000000000000000000000000000000000000",
+       "000000000000000000000000", "", "530f8afbc74536b9a963b4f1c4cb738b"},
+      {"0000000000000000000000000000000000000000000000000000000000000000",
+       "000000000000000000000000", "00000000000000000000000000000000",
+       "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"},
+      {"feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
+       "cafebabefacedbaddecaf888",
+       "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a"
+       "6b525b16aedf5aa0de657ba637b391aafd255",
+       "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b10568"
+       "28838c5f61e6393ba7a0abcc9f662898015ad"
+       "b094dac5d93471bdec1a502270e3cc6c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plain);
+    const auto key = fromHex(c.key);
+    const auto iv = fromHex(c.iv);
+    const auto plain = fromHex(c.plain);
+    std::vector<std::uint8_t> sealed(plain.size() + kAesGcmTagBytes);
+    ASSERT_FALSE(aes256GcmSeal(key, iv, plain, sealed));
+    EXPECT_EQ(toHex(sealed), c.sealed);
+    std::vector<std::uint8_t> opened(plain.size());
+    EXPECT_TRUE(aes256GcmOpen(key, iv, sealed, opened));
+    EXPECT_EQ(opened, plain);
+    // Any changed bit fails the tag, and the output holds nothing.
+    sealed[sealed.size() / 2] ^= 0x01;
+    std::fill(opened.begin(), opened.end(), 0xAA);
+    EXPECT_FALSE(aes256GcmOpen(key, iv, sealed, opened));
+    EXPECT_EQ(opened, std::vector<std::uint8_t>(plain.size(), 0));
+  }
+  std::vector<std::uint8_t> tooShort(15);
+  std::vector<std::uint8_t> none;
+  EXPECT_FALSE(aes256GcmOpen(fromHex(cases[0].key), fromHex(cases[0].iv), tooShort, none));
+}
+
 TEST(ConstantTimeEquals, LengthAndBytes) {
   EXPECT_TRUE(constantTimeEquals(asBytes("abc"), asBytes("abc")));
   EXPECT_FALSE(constantTimeEquals(asBytes("abc"), asBytes("abd")));

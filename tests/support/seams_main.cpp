@@ -13,6 +13,7 @@
 //                             ZERAN_TEST_WEB_UNTRUSTED_MS,
 //                             ZERAN_TEST_WEB_WRITE_MS, ZERAN_TEST_WEB_IDLE_MS,
 //                             ZERAN_TEST_WEB_MAX_CONNECTIONS,
+//                             ZERAN_TEST_WEB_PER_CLIENT,
 //                             ZERAN_TEST_WEB_WORKERS, ZERAN_TEST_WEB_MAX_QUEUED
 //                             and ZERAN_TEST_WEB_TICKET_MS (how long the
 //                             browser's one-time link opens the page)
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   setFromEnvironment("ZERAN_TEST_WEB_WRITE_MS", limits.timeouts.write);
   setFromEnvironment("ZERAN_TEST_WEB_IDLE_MS", limits.timeouts.idle);
   setFromEnvironment("ZERAN_TEST_WEB_MAX_CONNECTIONS", limits.maxConnections);
+  setFromEnvironment("ZERAN_TEST_WEB_PER_CLIENT", limits.maxConnectionsPerClient);
   setFromEnvironment("ZERAN_TEST_WEB_WORKERS", limits.workers);
   setFromEnvironment("ZERAN_TEST_WEB_MAX_QUEUED", limits.maxQueued);
   setFromEnvironment("ZERAN_TEST_WEB_TICKET_MS", zeran::openerTicketLifetime);

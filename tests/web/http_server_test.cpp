@@ -42,30 +42,28 @@ HttpReply textReply(std::string_view text) {
 
 // For the tests of listening alone: every request gets an empty reply.
 RouteTable emptyRoutes() {
-  return RouteTable{
-      .exact = {},
-      .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false, nullptr},
-      .busy = [] { return textReply(""); },
-      .trusted = {},
-      .sign = {}};
+  return RouteTable{.exact = {},
+                    .fallback = Route{"", [](const HttpRequest&) { return textReply(""); }, false,
+                                      nullptr, nullptr},
+                    .busy = [] { return textReply(""); },
+                    .client = {}};
 }
 
 TEST(HttpServer, ServesOnAPickedPortUntilStoppedFromAnotherThread) {
   std::atomic<int> slowRuns{0};
   const RouteTable routes{
       .exact = {Route{"/quick", [](const HttpRequest&) { return textReply("quick\n"); }, false,
-                      nullptr},
+                      nullptr, nullptr},
                 Route{"/slow",
                       [&](const HttpRequest&) {
                         ++slowRuns;
                         return textReply("slow\n");
                       },
-                      true, nullptr}},
-      .fallback =
-          Route{"", [](const HttpRequest&) { return textReply("other\n"); }, false, nullptr},
+                      true, nullptr, nullptr}},
+      .fallback = Route{"", [](const HttpRequest&) { return textReply("other\n"); }, false, nullptr,
+                        nullptr},
       .busy = [] { return textReply("busy\n"); },
-      .trusted = {},
-      .sign = {},
+      .client = {},
   };
   HttpServer server(routes, ServerLimits{});
   auto listening = server.listen("127.0.0.1:0");

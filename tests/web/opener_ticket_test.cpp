@@ -64,9 +64,9 @@ HttpRequest get(std::string target) {
   return request;
 }
 
-TEST(PageByTicket, PageOnceThenShortPagesAndAStop) {
+TEST(PageByTicket, PageOnceThenShortPagesAndNeverAStop) {
   auto ticket = std::make_shared<OpenerTicket>(kValue, Clock::now() + seconds(60));
-  int reused = 0;
+  int misused = 0;
   const auto answer = [](unsigned status) {
     return [status](const HttpRequest&) {
       HttpReply reply;
@@ -74,7 +74,7 @@ TEST(PageByTicket, PageOnceThenShortPagesAndAStop) {
       return reply;
     };
   };
-  HttpHandler handler = pageByTicket(ticket, answer(200), answer(299), [&reused] { ++reused; });
+  HttpHandler handler = pageByTicket(ticket, answer(200), answer(299), [&misused] { ++misused; });
   const std::string link = "/?ticket=" + kValue;
 
   // Only GET "/" carries a ticket; anything else is for the token guard.
@@ -87,16 +87,32 @@ TEST(PageByTicket, PageOnceThenShortPagesAndAStop) {
   head.method = "HEAD";
   EXPECT_EQ(handler(head).status, 299u);
 
-  const HttpReply wrong = handler(get("/?ticket=" + std::string(64, '0')));
-  EXPECT_EQ(wrong.status, 410u);
-  EXPECT_FALSE(wrong.stopsServer);
+  // A wrong value is nobody's link: no line on the terminal.
+  EXPECT_EQ(handler(get("/?ticket=" + std::string(64, '0'))).status, 410u);
+  EXPECT_EQ(misused, 0);
   EXPECT_EQ(handler(get(link)).status, 200u);
-  EXPECT_EQ(reused, 0);
-  const HttpReply again = handler(get(link));
-  EXPECT_EQ(again.status, 410u);
-  EXPECT_TRUE(again.stopsServer);
-  EXPECT_NE(again.body.view().find("already used"), std::string_view::npos);
-  EXPECT_EQ(reused, 1);
+  EXPECT_EQ(misused, 0);
+  for (int i = 1; i <= 2; ++i) {
+    const HttpReply again = handler(get(link));
+    EXPECT_EQ(again.status, 410u);
+    const std::string_view page = again.body.view();
+    EXPECT_NE(page.find("already used"), std::string_view::npos);
+    EXPECT_NE(page.find("another program may have opened it first"), std::string_view::npos);
+    EXPECT_EQ(page.find("stopped"), std::string_view::npos);
+    EXPECT_EQ(misused, i);
+  }
+}
+
+TEST(PageByTicket, TheRightLinkTooLateIsReportedToo) {
+  auto ticket = std::make_shared<OpenerTicket>(kValue, Clock::now() - seconds(1));
+  int misused = 0;
+  HttpHandler handler = pageByTicket(
+      ticket, [](const HttpRequest&) { return HttpReply{}; },
+      [](const HttpRequest&) { return HttpReply{}; }, [&misused] { ++misused; });
+  const HttpReply late = handler(get("/?ticket=" + kValue));
+  EXPECT_EQ(late.status, 410u);
+  EXPECT_NE(late.body.view().find("expired"), std::string_view::npos);
+  EXPECT_EQ(misused, 1);
 }
 
 }  // namespace

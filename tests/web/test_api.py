@@ -235,15 +235,13 @@ class ApiTest(unittest.TestCase):
         ]
         body = json.dumps({"secret": "short"})
         for name, headers, want in cases:
-            for path in ("/api/generate", "/api/page-proof"):
-                with self.subTest(name, path=path):
-                    status, got_headers, got = self.server.request(
-                        "POST", path, body=body,
-                        headers={"X-Access-Token": self.token,
-                                 "X-Page-Nonce": "0" * 64, **headers})
-                    self.assertEqual(status, want, got)
-                    if want == 403:
-                        self.assertEqual(got, b'{"success":false,"error":"Forbidden"}\n')
+            with self.subTest(name):
+                status, got_headers, got = self.server.request(
+                    "POST", "/api/generate", body=body,
+                    headers={"X-Access-Token": self.token, **headers})
+                self.assertEqual(status, want, got)
+                if want == 403:
+                    self.assertEqual(got, b'{"success":false,"error":"Forbidden"}\n')
         # A form a web site posts, with the token it learnt in the URL: the
         # token in a query counts on the page's address only.
         status, _, got = self.server.request(
@@ -251,34 +249,85 @@ class ApiTest(unittest.TestCase):
             headers={"Content-Type": "text/plain"})
         self.assertEqual((status, got), (401, UNAUTHORIZED))
 
-    def test_every_reply_to_the_page_is_signed(self):
-        """Whatever the outcome, a reply to a request with the page's nonce
-        carries the MAC, so the page can tell this server's refusals from
-        another program's."""
-        key = self.server.page_key()
+    def test_a_sealed_call_gets_its_reply_sealed_whole(self):
+        """Status, every header the page reads and the body travel inside
+        the seal; outside it there is an opaque body and nothing else."""
+        page = self.server.page()
+        weak = {"secret": "password1", "mode": 1, "wordCount": 12}
+        status, headers, envelope, raw = self.server.sealed_generate(page, weak)
+        self.assertEqual((status, headers.get("content-type")), (200, "application/octet-stream"))
+        self.assertNotIn("x-secret-warning", headers)
+        self.assertNotIn(b"success", raw)
+        self.assertEqual(envelope["status"], 200)
+        self.assertIn("could be guessed", envelope["headers"]["x-secret-warning"])
+        self.assertTrue(json.loads(envelope["body"])["success"])
+        # The same call, opened by another page's key, is nothing.
+        other = self.server.page()
+        self.assertIsNone(other.open("/api/generate", os.urandom(32), raw))
+        # The plain API call of the same request, for comparison: the same
+        # phrase in the clear.
+        _, _, plain = self.server.generate(weak)
+        self.assertEqual(json.loads(plain), json.loads(envelope["body"]))
+
+    def test_nothing_is_signed_or_sealed_for_a_caller_without_the_key(self):
+        """A call that does not open under a live page key is refused in the
+        clear: no MAC, no seal, so the server signs nothing for anyone who
+        lacks the key (no oracle)."""
+        page = self.server.page()
         port = self.server.port
+        sealing, sealed, _ = page.seal("/api/generate", json.dumps({"secret": SECRET}).encode())
         token = {"X-Access-Token": self.token}
+        forged = bytearray(sealed)
+        forged[-1] ^= 1
+        stranger = webserver.Page(page.id, os.urandom(32))
+        other_sealing, other_sealed, _ = stranger.seal("/api/generate", b"{}")
         cases = [
-            ("phrase", "POST", "/api/generate", token, {"secret": SECRET, "mode": 1,
-                                                        "wordCount": 12}, 200),
-            ("invalid request", "POST", "/api/generate", token, [], 200),
-            ("no token", "POST", "/api/generate", {}, {}, 401),
-            ("other site", "POST", "/api/generate", {**token, "Origin": "http://x"}, {}, 403),
-            ("method", "GET", "/api/generate", token, None, 405),
-            ("foreign host", "POST", "/api/page-proof",
-             {**token, "Host": "attacker.example:%d" % port}, None, 400),
-            ("proof", "POST", "/api/page-proof", token, None, 200),
-            ("public file", "DELETE", "/qrcode.js", {}, None, 405),
+            ("no token", "POST", {**sealing}, sealed, 401),
+            ("other site", "POST", {**token, **sealing, "Origin": "http://x"}, sealed, 403),
+            ("method", "GET", {**token, "X-Page-Nonce": sealing["X-Page-Nonce"]}, None, 405),
+            ("nonce without a page", "POST", {**token, "X-Page-Nonce": sealing["X-Page-Nonce"]},
+             b"[]", 200),
+            ("foreign host", "POST",
+             {**token, **sealing, "Host": "attacker.example:%d" % port}, sealed, 400),
+            ("unknown page", "POST", {**token, **sealing, "X-Page-Id": "0" * 32}, sealed, 401),
+            ("forged tag", "POST", {**token, **sealing}, bytes(forged), 400),
+            ("another key", "POST", {**token, **other_sealing}, other_sealed, 400),
+            ("no nonce", "POST", {**token, **sealing, "X-Page-Nonce": ""}, sealed, 400),
         ]
-        for name, method, path, headers, body, want in cases:
+        for name, method, headers, body, want in cases:
             with self.subTest(name):
-                nonce = os.urandom(32).hex()
                 status, got_headers, got = self.server.request(
-                    method, path, body=None if body is None else json.dumps(body),
-                    headers={**headers, "X-Page-Nonce": nonce})
-                self.assertEqual(status, want)
-                self.assertEqual(got_headers.get("x-page-mac"),
-                                 webserver.page_mac(key, nonce, got))
+                    method, "/api/generate", body=body, headers=headers)
+                self.assertEqual(status, want, got)
+                self.assertNotIn("x-page-mac", got_headers)
+                self.assertNotEqual(got_headers.get("content-type"), "application/octet-stream")
+        # The proof call is gone: it answers as any other path, with the page
+        # or a refusal, never with a MAC.
+        status, got_headers, _ = self.server.request(
+            "POST", "/api/page-proof", headers={**token, "X-Page-Nonce": "0" * 64})
+        self.assertNotIn("x-page-mac", got_headers)
+
+    def test_text_that_is_not_utf8_is_refused(self):
+        """The terminal derives from the bytes typed; the API must not
+        derive from bytes other than those sent, so it refuses them."""
+        cases = [
+            ("raw invalid bytes", b'{"secret":"correct horse \xff\xfe battery"}',
+             "secret is not valid UTF-8 text"),
+            ("lone surrogate", b'{"secret":"correct horse \\ud800 battery"}',
+             "secret is not valid UTF-8 text"),
+            ("passphrase", b'{"secret":"correct horse battery","passphrase":"\xc0\xaf"}',
+             "passphrase is not valid UTF-8 text"),
+        ]
+        page = self.server.page()
+        for name, body, error in cases:
+            with self.subTest(name):
+                self.assertEqual(self.server.generate(body)[2], error_reply(error))
+                envelope = self.server.sealed_generate(page, body)[2]
+                self.assertEqual(envelope["body"].encode(), error_reply(error))
+        # U+FFFD itself, sent as text, is text.
+        status, _, got = self.server.generate(
+            '{"secret":"correct horse \ufffd battery","mode":1,"wordCount":12}'.encode())
+        self.assertTrue(json.loads(got)["success"])
 
     # -- request bodies ------------------------------------------------------
 

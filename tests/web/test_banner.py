@@ -4,6 +4,7 @@ private network namespace, so they never touch the machine's port 9990."""
 
 import http.client
 import ipaddress
+import json
 import os
 import re
 import socket
@@ -90,6 +91,11 @@ def printed_hosts(banner, port):
 def listed_local_ips(banner, port):
     """The address lines printed before the two loopback URLs."""
     return printed_hosts(banner, port)[:-2]
+
+
+LINK_USED_AGAIN = (
+    "❌ The browser link was opened again, or after it expired: another program may have opened "
+    "it first. The URL printed above opens a page of its own; zeran keeps serving.\n")
 
 
 class BannerTest(unittest.TestCase):
@@ -319,7 +325,7 @@ class BrowserLinkTest(unittest.TestCase):
     def get_link(self, server, ticket):
         return server.request("GET", "/?ticket=" + ticket, headers={"Accept": "text/html"})
 
-    def test_the_link_opens_the_page_once_and_a_second_use_stops_the_server(self):
+    def test_the_link_opens_the_page_once_and_a_second_use_never_stops_the_server(self):
         with webserver.start() as server:
             ticket = server.ticket()
             status, headers, page = self.get_link(server, ticket)
@@ -327,16 +333,23 @@ class BrowserLinkTest(unittest.TestCase):
             self.assertEqual(headers["content-type"], "text/html; charset=utf-8")
             self.assertIn(server.token.encode(), page)
             # Whoever comes second (the user's browser, if another program
-            # won the race) is told, and so is the terminal; then it stops.
-            status, headers, page = self.get_link(server, ticket)
-            self.assertEqual(status, 410)
-            self.assertIn(b"This link was already used", page)
-            self.assertNotIn(server.token.encode(), page)
-            self.assertEqual(server.wait_exit(), 1)
-            self.assertTrue(server.stdout.endswith(
-                "❌ The browser link was opened twice: another program may have opened it "
-                "first. Stopping the server; start zeran again and open the new URL.\n"),
-                server.stdout[-300:])
+            # won the race) is told, and so is the terminal, once however
+            # often it comes back; the server goes on serving.
+            for _ in range(3):
+                status, headers, page = self.get_link(server, ticket)
+                self.assertEqual(status, 410)
+                self.assertIn(b"This link was already used", page)
+                self.assertIn(b"opens a page of its own", page)
+                self.assertNotIn(server.token.encode(), page)
+            self.assertEqual(server.request("GET", "/health")[2], webserver.HEALTH)
+            page_after = server.page()
+            outer, _, envelope, _ = server.sealed_generate(
+                page_after, {"secret": "correct horse battery staple", "mode": 1,
+                             "wordCount": 12})
+            self.assertTrue(json.loads(envelope["body"])["success"])
+            self.assertIsNone(server.proc.poll())
+            self.assertEqual(server.stdout.count(LINK_USED_AGAIN), 1, server.stdout[-400:])
+            self.assertTrue(server.stdout.endswith(LINK_USED_AGAIN), server.stdout[-400:])
             self.assertEqual(server.stderr, "")
 
     def test_a_late_or_wrong_ticket_opens_nothing(self):
@@ -360,7 +373,12 @@ class BrowserLinkTest(unittest.TestCase):
                 if name == "wrong":
                     self.assertEqual(self.get_link(server, ticket)[0], 200)
                 self.assertIsNone(server.proc.poll())
-                self.assertNotIn("❌", server.stdout)
+                # The right link too late may have been opened by another
+                # program; a wrong one is nobody's link.
+                if name == "expired":
+                    self.assertTrue(server.stdout.endswith(LINK_USED_AGAIN), server.stdout[-400:])
+                else:
+                    self.assertNotIn("❌", server.stdout)
 
 
 if __name__ == "__main__":

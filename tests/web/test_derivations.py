@@ -49,7 +49,8 @@ class DerivationTest(webserver.SharedServerTest):
 
 class MemoryBoundTest(unittest.TestCase):
     def test_sixteen_requests_at_once(self):
-        """16 zeran requests at once: peak memory stays within the slot bound,
+        """16 zeran requests at once, four from each of four pages (each
+        page's share of the gate): peak memory stays within the slot bound,
         every request gets its phrase however long it waits for a slot, and
         /health and / answer while they run. (The write time-out is armed
         only once a reply is ready; test_robustness cuts off a client that
@@ -61,10 +62,12 @@ class MemoryBoundTest(unittest.TestCase):
             resident = server.rss_kib()
             replies = [None] * 16
             finished = [None] * 16
+            pages = [server.page() for _ in range(4)]
             started = time.monotonic()
 
             def send(i):
-                replies[i] = server.generate(body, timeout=900)
+                _, _, envelope, _ = server.sealed_generate(pages[i % 4], body, timeout=900)
+                replies[i] = (envelope["status"], None, envelope["body"].encode())
                 finished[i] = time.monotonic() - started
 
             threads = [threading.Thread(target=send, args=(i,)) for i in range(16)]
@@ -95,6 +98,83 @@ class MemoryBoundTest(unittest.TestCase):
         print("\npeak VmHWM %.1f MiB (baseline %.1f MiB, bound %.1f MiB); last reply after "
               "%.1f s" % (peak / MIB, baseline / MIB, bound / MIB, max(finished)))
         self.assertLessEqual(peak, bound)
+
+
+class FairShareTest(unittest.TestCase):
+    def test_bip39_answers_while_zeran_derivations_are_queued(self):
+        """Eight zeran requests from two clients (the token's own use and a
+        page, four each: their shares) fill every slot and leave at least
+        four waiting; a bip39 request of a third page, which needs no slot,
+        answers at once, and the derivations all finish. A fifth zeran
+        request of a client that has its four is turned away at once."""
+        case = next(c for c in ZERAN if c["args"]["n"] == 27 and not c["args"]["passphrase"])
+        body = {"secret": case["args"]["secret"], "wordCount": 27}
+        slots_at_most = (len(os.sched_getaffinity(0)) + 3) // 4
+        with webserver.start() as server:
+            resident = server.rss_kib()
+            heavy, quick = server.page(), server.page()
+            replies = []
+            lock = threading.Lock()
+            sent = threading.Semaphore(0)
+
+            def send(page):
+                """Sends one request, says so, then waits for its reply."""
+                payload = json.dumps(body).encode()
+                headers = {"X-Access-Token": server.token}
+                nonce = None
+                if page:
+                    sealing, payload, nonce = page.seal("/api/generate", payload)
+                    headers.update(sealing)
+                conn = server.connection(timeout=900)
+                try:
+                    conn.request("POST", "/api/generate", body=payload, headers=headers)
+                    sent.release()
+                    resp = conn.getresponse()
+                    raw = resp.read()
+                finally:
+                    conn.close()
+                if page:
+                    envelope = page.open("/api/generate", nonce, raw)
+                    got = (envelope["status"], json.loads(envelope["body"]))
+                else:
+                    got = (resp.status, json.loads(raw))
+                with lock:
+                    replies.append(got)
+
+            threads = [threading.Thread(target=send, args=(p,)) for p in [None, heavy] * 4]
+            for t in threads:
+                t.start()
+            for _ in threads:
+                self.assertTrue(sent.acquire(timeout=60))
+            # Every request is in the gate once the first derivation runs:
+            # the server reads a request the moment it arrives.
+            server.wait_for_derivation(resident)
+            t0 = time.monotonic()
+            _, _, envelope, _ = server.sealed_generate(
+                quick, {"secret": "correct horse battery staple", "mode": 1, "wordCount": 12},
+                timeout=120)
+            waited = time.monotonic() - t0
+            with lock:
+                finished_before = len(replies)
+            # The token's fifth is past its share.
+            t1 = time.monotonic()
+            status, _, refused = server.generate(body, timeout=120)
+            refused_after = time.monotonic() - t1
+            for t in threads:
+                t.join(900)
+        print("\nbip39 answered after %.2f s with %d of 8 derivations finished (at most %d "
+              "slots); a fifth of one client refused after %.2f s"
+              % (waited, finished_before, slots_at_most, refused_after))
+        self.assertEqual(envelope["status"], 200)
+        self.assertEqual(json.loads(envelope["body"])["result"].count(" "), 11)
+        self.assertLessEqual(slots_at_most, 4)
+        self.assertEqual(finished_before, 0)
+        self.assertLess(waited, 5.0)
+        self.assertEqual((status, json.loads(refused)),
+                         (503, {"success": False, "error": "Server busy - try again shortly"}))
+        self.assertEqual(sorted(r[0] for r in replies), [200] * 8)
+        for _, got in replies:
+            self.assertEqual(got, {"success": True, "result": case["expect"]})
 
 
 if __name__ == "__main__":

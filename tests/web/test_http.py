@@ -313,6 +313,46 @@ class CapsTest(unittest.TestCase):
                     for conn in kept:
                         conn.close()
 
+    def test_a_client_keeps_its_share_of_connections(self):
+        """Two connections to a client: a third of the token's own use
+        closes its oldest idle one; when both hold a request under way, a
+        third request gets the busy reply at once and neither is cut off;
+        a page, another client, is served all the while."""
+        with webserver.start(binary=webserver.ZERAN_LIMITS,
+                             extra_env={"ZERAN_TEST_WEB_PER_CLIENT": "2"}) as server:
+            page = server.page()
+            first, second = self.trusted_connection(server), self.trusted_connection(server)
+            third = self.trusted_connection(server)
+            first.sock.settimeout(5)
+            self.assertEqual(first.sock.recv(1), b"", "the oldest idle one was not closed")
+            for conn in (second, third):
+                conn.request("GET", "/health")
+                self.assertEqual(conn.getresponse().read(), webserver.HEALTH)
+            # Both now hold a request whose body is still to come.
+            held = []
+            for conn in (second, third):
+                conn.putrequest("POST", "/api/generate")
+                conn.putheader("X-Access-Token", server.token)
+                conn.putheader("Content-Length", "100")
+                conn.endheaders()
+                held.append(conn)
+            t0 = time.monotonic()
+            status, _, got = server.generate({"secret": "correct horse battery staple",
+                                              "mode": 1, "wordCount": 12}, timeout=10)
+            self.assertEqual((status, got), (503, BUSY))
+            self.assertLess(time.monotonic() - t0, 5)
+            outer, _, envelope, _ = server.sealed_generate(
+                page, {"secret": "correct horse battery staple", "mode": 1, "wordCount": 12},
+                timeout=10)
+            self.assertEqual((outer, envelope["status"]), (200, 200))
+            # The held requests go on: their bodies are read and answered.
+            for conn in held:
+                conn.send(b'{"secret":"short"}'.ljust(100))
+                self.assertEqual(conn.getresponse().read(),
+                                 webserver.error_reply("secret must be at least 8 characters"))
+                conn.close()
+            self.assertIsNone(server.proc.poll())
+
     def test_idle_connections_do_not_lock_the_user_out(self):
         """A thousand connections of another local program, silent or with
         one public request each, at the shipped cap and time-outs: the
@@ -360,9 +400,9 @@ class CapsTest(unittest.TestCase):
 
     def test_queue_cap(self):
         """One worker and one place in its queue: of six derivations sent
-        at once, those beyond the two are turned away at once with 503 (with
-        the page's MAC, so that the page can trust it), and /health answers
-        while the others run."""
+        at once, those beyond the two are turned away at once with 503
+        (sealed for the page that sent them, so that it can trust it), and
+        /health answers while the others run."""
         case = next(c for c in known_answers("derive_zeran")
                     if c["args"]["n"] == 27 and c["args"]["r"] == 0 and
                     not c["args"]["passphrase"] and "derivation_salt" not in c["args"])
@@ -370,18 +410,17 @@ class CapsTest(unittest.TestCase):
         with webserver.start(binary=webserver.ZERAN_LIMITS,
                              extra_env={"ZERAN_TEST_WEB_WORKERS": "1",
                                         "ZERAN_TEST_WEB_MAX_QUEUED": "1"}) as server:
-            key = server.page_key()
+            page = server.page()
             replies = []
             lock = threading.Lock()
             started = time.monotonic()
 
             def send():
-                nonce = os.urandom(32).hex()
-                status, headers, got = server.generate(body, headers={"X-Page-Nonce": nonce})
-                signed = headers.get("x-page-mac") == webserver.page_mac(key, nonce, got)
+                outer, _, envelope, _ = server.sealed_generate(page, body)
                 with lock:
-                    replies.append((status, headers.get("content-type"), got,
-                                    time.monotonic() - started, signed))
+                    replies.append((envelope["status"], envelope["headers"].get("content-type"),
+                                    envelope["body"].encode(), time.monotonic() - started,
+                                    outer == 200))
 
             threads = [threading.Thread(target=send) for _ in range(6)]
             for t in threads:

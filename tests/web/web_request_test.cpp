@@ -121,7 +121,7 @@ TEST(DecodeWebRequest, NestingBeyondTenThousandLevelsIsRefusedNotFollowed) {
   EXPECT_FALSE(decodeWebRequest(objects).has_value());
 }
 
-TEST(DecodeWebRequest, StringEscapesAndInvalidUtf8) {
+TEST(DecodeWebRequest, StringEscapes) {
   struct Case {
     std::string body;
     std::string secret;
@@ -129,21 +129,13 @@ TEST(DecodeWebRequest, StringEscapesAndInvalidUtf8) {
   const Case cases[] = {
       {R"({"secret":"q\"b\\s\/n\nt\tr\rb\bf\f"})", "q\"b\\s/n\nt\tr\rb\bf\f"},
       {R"({"secret":"\u00e9\u20AC"})", "\xC3\xA9\xE2\x82\xAC"},
-      // A surrogate pair is one code point; a lone half is U+FFFD.
+      // A surrogate pair is one code point.
       {R"({"secret":"\ud83d\ude00"})", "\xF0\x9F\x98\x80"},
-      {R"({"secret":"\ud800x"})", "\xEF\xBF\xBDx"},
-      {R"({"secret":"\udc00"})", "\xEF\xBF\xBD"},
-      {R"({"secret":"\ud800\u0041"})",
-       "\xEF\xBF\xBD"
-       "A"},
-      // Raw UTF-8 is kept; each invalid byte becomes U+FFFD.
+      // Raw UTF-8 is kept as sent, U+FFFD itself included.
       {"{\"secret\":\"caf\xC3\xA9\"}", "caf\xC3\xA9"},
-      {"{\"secret\":\"a\xFF"
-       "b\"}",
-       "a\xEF\xBF\xBD"
-       "b"},
-      {"{\"secret\":\"\xED\xA0\x80\"}", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"{\"secret\":\"\xE2\x82\"}", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"{\"secret\":\"\xEF\xBF\xBD\"}", "\xEF\xBF\xBD"},
+      // Invalid text in a member that is passed over does not matter.
+      {"{\"secret\":\"abcdefgh\",\"note\":\"\xFF\\ud800\"}", "abcdefgh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -151,6 +143,39 @@ TEST(DecodeWebRequest, StringEscapesAndInvalidUtf8) {
     ASSERT_TRUE(got.has_value()) << got.error().message();
     EXPECT_EQ(got->Secret.view(), c.secret);
   }
+}
+
+// No byte is replaced: text that is not UTF-8 is refused by name, so no
+// request derives from bytes other than those sent.
+TEST(DecodeWebRequest, RefusesSecretsAndPassphrasesThatAreNotUtf8) {
+  const std::string bad[] = {
+      "correct horse \xFF\xFE battery",
+      "a\xFF"
+      "b",
+      "\xED\xA0\x80",     // a surrogate written as UTF-8
+      "\xE2\x82",         // cut short
+      "\xC0\xAF",         // overlong
+      R"(\ud800x)",       // a lone high surrogate
+      R"(\udc00)",        // a lone low surrogate
+      R"(\ud800\u0041)",  // a high surrogate without its low half
+      R"(\ude00\ud83d)",  // the halves the wrong way round
+  };
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text);
+    auto secret = decodeWebRequest("{\"secret\":\"" + text + "\"}");
+    ASSERT_FALSE(secret.has_value());
+    EXPECT_EQ(secret.error().message(), kSecretNotUtf8);
+    auto passphrase = decodeWebRequest("{\"secret\":\"abcdefgh\",\"passphrase\":\"" + text + "\"}");
+    ASSERT_FALSE(passphrase.has_value());
+    EXPECT_EQ(passphrase.error().message(), kPassphraseNotUtf8);
+  }
+  // The value kept decides: a later valid duplicate wins, null keeps the last.
+  EXPECT_TRUE(decodeWebRequest("{\"secret\":\"\xFF\",\"secret\":\"abcdefgh\"}").has_value());
+  EXPECT_FALSE(decodeWebRequest("{\"secret\":\"\xFF\",\"secret\":null}").has_value());
+  // Malformed JSON is still malformed JSON.
+  auto broken = decodeWebRequest("{\"secret\":\"\xFF\"");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_NE(broken.error().message(), kSecretNotUtf8);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ import tempfile
 import threading
 import unittest
 
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
 from zeran_test_support import ARGON2ID_KIB, BINARY, VERSION, status_kib, wait_until
 
 ZERAN = BINARY
@@ -31,10 +33,40 @@ TICKET_RE = re.compile(r"^http://[^/]+/\?ticket=([0-9a-f]{64})$")
 PORT_RE = re.compile(r"http://[^/]+:(\d+)/\?token=")
 PRESS_LINE = "   ⌨️  Press Ctrl+C to exit the server\n\n"
 
-def page_mac(key, nonce, body):
-    """The MAC the server puts on a reply for the page: HMAC-SHA256 under
-    the page key over the nonce's text and the body."""
-    return hmac.new(key, nonce.encode() + body, hashlib.sha256).hexdigest()
+REQUEST_INFO = b"zeran sealed call request "
+REPLY_INFO = b"zeran sealed call reply "
+
+
+def call_key(page_key, nonce, info, path):
+    """One direction's key of one sealed call, written out from RFC 5869
+    rather than taken from the server's own code."""
+    prk = hmac.new(nonce, page_key, hashlib.sha256).digest()
+    return hmac.new(prk, info + path.encode() + b"\x01", hashlib.sha256).digest()
+
+
+class Page:
+    """A page load as the server issued it: its id and key."""
+
+    def __init__(self, page_id, key):
+        self.id = page_id
+        self.key = key
+
+    def seal(self, path, content, nonce=None):
+        """(headers, body) of a sealed call carrying `content` (bytes)."""
+        nonce = nonce or os.urandom(32)
+        iv = os.urandom(12)
+        body = iv + AESGCM(call_key(self.key, nonce, REQUEST_INFO, path)).encrypt(iv, content, None)
+        return ({"X-Page-Id": self.id, "X-Page-Nonce": nonce.hex(),
+                 "Content-Type": "application/octet-stream"}, body, nonce)
+
+    def open(self, path, nonce, body):
+        """The envelope of a sealed reply, or None when it does not open."""
+        try:
+            plain = AESGCM(call_key(self.key, nonce, REPLY_INFO, path)).decrypt(
+                body[:12], body[12:], None)
+        except Exception:  # InvalidTag, or too short
+            return None
+        return json.loads(plain)
 
 
 def error_reply(text):
@@ -252,11 +284,25 @@ class Server:
         finally:
             conn.close()
 
-    def page_key(self):
-        """The key of this run, from the page the token opens."""
-        _, _, page = self.request("GET", "/?token=" + self.token)
-        return bytes.fromhex(re.search(rb'const PAGE_KEY = "([0-9a-f]{64})"', page)
-                             .group(1).decode())
+    def page(self):
+        """A fresh page load: the id and key the token's page carries."""
+        _, _, html = self.request("GET", "/?token=" + self.token)
+        page_id = re.search(rb'const PAGE_ID = "([0-9a-f]{32})"', html).group(1).decode()
+        key = re.search(rb'const PAGE_KEY = "([0-9a-f]{64})"', html).group(1).decode()
+        return Page(page_id, bytes.fromhex(key))
+
+    def sealed_generate(self, page, body, timeout=300, headers=None, conn=None):
+        """A sealed generate call of `page`: (outer status, outer headers,
+        envelope or None, raw body)."""
+        if isinstance(body, (dict, list)) or body is None:
+            body = json.dumps(body)
+        if isinstance(body, str):
+            body = body.encode()
+        sealing, sealed, nonce = page.seal("/api/generate", body)
+        status, got_headers, raw = self.request(
+            "POST", "/api/generate", body=sealed, timeout=timeout,
+            headers={"X-Access-Token": self.token, **sealing, **(headers or {})})
+        return status, got_headers, page.open("/api/generate", nonce, raw), raw
 
     def generate(self, body, timeout=300, headers=None):
         """POST to /api/generate with the token; returns (status, headers, body)."""

@@ -55,5 +55,58 @@ TEST(WorkerPool, QueuesUpToItsBoundThenRefusesAndDropsTheQueueWhenDestroyed) {
   EXPECT_EQ(ran.load(), 1) << "only the running job may run";
 }
 
+// A job that finds every thread busy gets a new one up to the bound, so
+// jobs blocked on something else (derivations waiting for a slot) never keep
+// a quick one waiting while the bound allows a thread for it.
+TEST(WorkerPool, StartsAThreadForAJobThatFindsNoneIdle) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> running{0};
+  WorkerPool pool(3, 0);
+  for (int i = 0; i < 3; ++i) {
+    std::function<void()> job = [&] {
+      ++running;
+      released.wait();
+    };
+    ASSERT_TRUE(pool.trySubmit(job)) << i;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (running.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(running.load(), 3);
+  std::function<void()> beyond = [] {};
+  EXPECT_FALSE(pool.trySubmit(beyond));
+  release.set_value();
+}
+
+// A job handed to a thread that is still starting does not count against
+// the queue: submitted right after it, the next job still gets its place.
+TEST(WorkerPool, AJobForAStartingThreadTakesNoPlaceInTheQueue) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(1, 1);
+    std::function<void()> first = [&] {
+      released.wait();
+      ++ran;
+    };
+    std::function<void()> second = [&] { ++ran; };
+    std::function<void()> third = [&] { ++ran; };
+    ASSERT_TRUE(pool.trySubmit(first));
+    EXPECT_TRUE(pool.trySubmit(second));
+    release.set_value();
+    // The third may find the queue full or not, depending on timing; only
+    // the first two are certain.
+    pool.trySubmit(third);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ran.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_GE(ran.load(), 2);
+}
+
 }  // namespace
 }  // namespace zeran
