@@ -259,7 +259,7 @@ class ApiTest(unittest.TestCase):
         self.assertNotIn("x-secret-warning", headers)
         self.assertNotIn(b"success", raw)
         self.assertEqual(envelope["status"], 200)
-        self.assertIn("could be guessed", envelope["headers"]["x-secret-warning"])
+        self.assertIn("could be found", envelope["headers"]["x-secret-warning"])
         self.assertTrue(json.loads(envelope["body"])["success"])
         # The same call, opened by another page's key, is nothing.
         other = self.server.page()
