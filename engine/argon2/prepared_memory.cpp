@@ -1,0 +1,92 @@
+#include "engine/argon2/prepared_memory.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zeran::argon2 {
+namespace {
+
+// The one prepared area and the thread that prepares it. The thread is
+// joined before the area is handed out, and at the latest when the process
+// ends normally.
+struct Slot {
+  std::mutex mutex;
+  std::thread preparer;
+  std::optional<BlockMemory> area;
+  std::uint64_t blocks = 0;
+
+  ~Slot() {
+    if (preparer.joinable()) preparer.join();
+    if (area) area->markWiped();  // never taken: it holds only zeros
+  }
+};
+
+Slot& slot() {
+  static Slot s;
+  return s;
+}
+
+// Maps the area, then faults it in with its range split among `threads`
+// threads, as a computation's own threads would fault in their lanes.
+std::optional<BlockMemory> mapAndFault(std::uint64_t blocks, std::uint32_t threads) {
+  auto memory = BlockMemory::map(blocks);
+  if (!memory) return std::nullopt;
+  const std::uint64_t share = (blocks + threads - 1) / threads;
+  auto fault = [&](std::uint32_t t) {
+    const std::uint64_t first = std::min<std::uint64_t>(blocks, t * share);
+    memory->prefault(first, std::min<std::uint64_t>(share, blocks - first));
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::uint32_t t = 1; t < threads; ++t) helpers.emplace_back(fault, t);
+  } catch (const std::exception&) {
+    // Fewer helpers: the first-touch faults of the rest happen in the
+    // computation instead.
+  }
+  fault(0);
+  for (auto& helper : helpers) helper.join();
+  return std::move(*memory);
+}
+
+}  // namespace
+
+void prepareMemory(std::uint64_t blocks, std::uint32_t threads) {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (s.preparer.joinable() || s.area) return;
+  s.blocks = blocks;
+  try {
+    s.preparer = std::thread([&s, blocks, threads] {
+      auto area = mapAndFault(blocks, std::max<std::uint32_t>(threads, 1));
+      // The slot's mutex is held by whoever waits to take the area, and
+      // they wait for this thread: hand the area over without locking.
+      s.area = std::move(area);
+    });
+  } catch (const std::exception&) {
+    // No thread: the computation maps and faults in its own area.
+  }
+}
+
+void awaitPreparedMemory() {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (s.preparer.joinable()) s.preparer.join();
+}
+
+std::optional<BlockMemory> takePreparedMemory(std::uint64_t blocks) {
+  Slot& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (s.preparer.joinable()) s.preparer.join();
+  std::optional<BlockMemory> area = std::exchange(s.area, std::nullopt);
+  if (area && s.blocks != blocks) {
+    area->markWiped();  // never taken: it holds only zeros
+    area.reset();
+  }
+  return area;
+}
+
+}  // namespace zeran::argon2
