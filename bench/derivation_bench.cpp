@@ -2,10 +2,12 @@
 // it, and the whole program against a program that runs Debian's libargon2
 // with the same parameters; everything measured in one run, rounds
 // interleaved so that a busy machine slows every part alike.
-//   derivation_bench [runs] [--zeran PATH] [--kernel NAME]
-// runs: rounds (default 5; medians and min..max are printed). PATH: the zeran
+//   derivation_bench [runs] [--zeran PATH] [--before PATH] [--kernel NAME]
+// runs: rounds (default 5; medians and min..max are printed). --zeran: the
 // program whose whole runs are timed (default: ../zeran beside this
-// program's folder). NAME: the compression kernel of the in-process steps.
+// program's folder); --before: another build of it, timed alongside (a
+// before-and-after comparison). NAME: the compression kernel of the
+// in-process steps.
 //
 // The whole run is `zeran -w 27 derive` with the secret on its standard
 // input, warm (its files in the page cache). Its steps: the program's start
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/argon2/argon2id_core.hpp"
@@ -61,9 +64,12 @@ Figures figuresOf(std::vector<double> v) {
   return {v[v.size() / 2], v.front(), v.back()};
 }
 
-// Runs `argv` with `input` on its standard input and its output discarded;
-// aborts unless it succeeds (a benchmark has nothing to say otherwise).
-void runProcess(const std::vector<std::string>& argv, const std::string& input) {
+// Runs `argv` with `input` on its standard input, sent `typing` after the
+// start (a user at the prompt), and its output discarded; returns the
+// seconds from sending the input to the end. Aborts unless the program
+// succeeds (a benchmark has nothing to say otherwise).
+double runProcess(const std::vector<std::string>& argv, const std::string& input,
+                  std::chrono::milliseconds typing = std::chrono::milliseconds(0)) {
   int in[2];
   if (pipe(in) != 0) std::abort();
   posix_spawn_file_actions_t actions;
@@ -79,6 +85,8 @@ void runProcess(const std::vector<std::string>& argv, const std::string& input) 
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
+  if (typing.count() > 0) std::this_thread::sleep_for(typing);
+  const auto sent = std::chrono::steady_clock::now();
   if (!input.empty() && write(in[1], input.data(), input.size()) < 0) std::abort();
   close(in[1]);
   int status = 0;
@@ -86,7 +94,12 @@ void runProcess(const std::vector<std::string>& argv, const std::string& input) 
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::abort();
   }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 }
+
+// How long after its start a user's secret reaches the program: no one
+// types or pastes one faster.
+constexpr std::chrono::milliseconds kTyping(500);
 
 // What the reference program does: one Argon2id through Debian's libargon2
 // with zeran's parameters, in a process of its own (main below, with
@@ -126,11 +139,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--libargon2-process") == 0) return libargon2Process();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int rounds = 5;
+  std::string beforePath;
   std::string zeranPath =
       (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "zeran").string();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--zeran") == 0 && i + 1 < argc) {
       zeranPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
+      beforePath = argv[++i];
     } else if (std::strcmp(argv[i], "--kernel") == 0 && i + 1 < argc) {
       const auto kernel = core::kernelNamed(argv[++i]);
       if (!kernel || !core::chooseDefaultKernel(*kernel)) {
@@ -152,6 +168,11 @@ int main(int argc, char** argv) {
       {"whole run: zeran -w 27 derive",
        [&] {
          return seconds([&] { runProcess({zeranPath, "-w", "27", "derive"}, kSecret + "\n"); });
+       },
+       {}},
+      {"from Enter to the end, secret typed at 0.5 s",
+       [&] {
+         return runProcess({zeranPath, "-w", "27", "derive"}, kSecret + "\n", kTyping);
        },
        {}},
       {"  start and end of the program (--version)",
@@ -189,7 +210,21 @@ int main(int argc, char** argv) {
        },
        {}},
   };
-  if (!haveZeran) steps.erase(steps.begin(), steps.begin() + 2);
+  if (!haveZeran) steps.erase(steps.begin(), steps.begin() + 3);
+  if (!beforePath.empty()) {
+    steps.push_back(
+        {"from Enter to the end, the --before build",
+         [&] {
+           return runProcess({beforePath, "-w", "27", "derive"}, kSecret + "\n", kTyping);
+         },
+         {}});
+    steps.push_back(
+        {"whole run of the --before build",
+         [&] {
+           return seconds([&] { runProcess({beforePath, "-w", "27", "derive"}, kSecret + "\n"); });
+         },
+         {}});
+  }
 
   // A warm-up round (page cache, code, the huge-page pool), then rounds
   // interleaved, each starting one step further on.
@@ -232,8 +267,13 @@ int main(int argc, char** argv) {
     }
     const Figures r = figuresOf(ratios);
     const double budget = 1.1 * argon2Ready + 0.020;
+    const double typed = figuresOf(find("from Enter to the end, secret")->runs).median;
     std::printf(
-        "\nwhole run / (1.1 x its Argon2id + 20 ms): %.3f s / %.3f s = %.3f (target at "
+        "\nfrom Enter to the end / (1.1 x its Argon2id + 20 ms): %.3f s / %.3f s = %.3f "
+        "(target at most 1.00)\n",
+        typed, budget, typed / budget);
+    std::printf(
+        "whole run / (1.1 x its Argon2id + 20 ms): %.3f s / %.3f s = %.3f (target at "
         "most 1.00)\n",
         w, budget, w / budget);
     std::printf(
@@ -241,6 +281,19 @@ int main(int argc, char** argv) {
         "0.30)\n",
         r.median, r.lo, r.hi);
   }
+  auto compare = [&](const char* ours, const char* theirs, const char* what) {
+    const Step* x = find(ours);
+    const Step* y = find(theirs);
+    if (x == nullptr || y == nullptr) return;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < x->runs.size(); ++i) ratios.push_back(x->runs[i] / y->runs[i]);
+    const Figures r = figuresOf(ratios);
+    std::printf("%s / the --before build's: %.3f (%.3f..%.3f round by round)\n", what, r.median,
+                r.lo, r.hi);
+  };
+  compare("whole run:", "whole run of the --before", "whole run");
+  compare("from Enter to the end, secret", "from Enter to the end, the --before",
+          "from Enter to the end");
   const Step* fresh = find("fresh area");
   std::printf("engine Argon2id, fresh area / libargon2 program: %.3f\n",
               figuresOf(fresh->runs).median / figuresOf(libargon2->runs).median);

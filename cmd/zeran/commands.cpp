@@ -4,6 +4,7 @@
 
 #include "cmd/zeran/usage.hpp"
 #include "console/output.hpp"
+#include "engine/argon2id.hpp"
 #include "engine/modes.hpp"
 #include "engine/self_test.hpp"
 #include "terminal/phrase_commands.hpp"
@@ -30,6 +31,15 @@ bool selfTestPassed() {
   return false;
 }
 
+// Checks the build, and in zeran mode first starts faulting in the working
+// memory of the derivation to come, so that its 256 MiB of fresh pages are
+// ready while the self-test runs and the user types, not after the secret
+// arrives.
+bool readyToDerive(std::string_view mode) {
+  if (mode != kModeBip39) prepareArgon2idMemory();
+  return selfTestPassed();
+}
+
 // A passphrase in the arguments stays in the shell's history and can be read
 // by any program on the machine while this one runs (the process list shows
 // it); a typed one is never echoed and never stored.
@@ -44,7 +54,7 @@ void warnIfPassphraseArgument(std::string_view passphrase) {
 }  // namespace
 
 int runGenerate(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
@@ -58,7 +68,7 @@ int runGenerate(const Invocation& invocation) {
 }
 
 int runDerive(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   warnIfPassphraseArgument(invocation.passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
@@ -71,7 +81,7 @@ int runDerive(const Invocation& invocation) {
 // The options and prompts of derive; further positional arguments are
 // ignored as there.
 int runCheck(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   warnIfPassphraseArgument(invocation.passphrase);
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,

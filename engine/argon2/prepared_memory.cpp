@@ -36,9 +36,16 @@ std::optional<BlockMemory> mapAndFault(std::uint64_t blocks, std::uint32_t threa
   auto memory = BlockMemory::map(blocks);
   if (!memory) return std::nullopt;
   const std::uint64_t share = (blocks + threads - 1) / threads;
+  // A few huge pages at a time: faulting in holds the process's memory-map
+  // lock, and the program goes on meanwhile (its wiping buffers change their
+  // mappings' flags), so it must not wait for a whole share at once.
+  constexpr std::uint64_t kChunk = 4096;  // blocks: 4 MiB
   auto fault = [&](std::uint32_t t) {
     const std::uint64_t first = std::min<std::uint64_t>(blocks, t * share);
-    memory->prefault(first, std::min<std::uint64_t>(share, blocks - first));
+    const std::uint64_t end = first + std::min<std::uint64_t>(share, blocks - first);
+    for (std::uint64_t at = first; at < end; at += kChunk) {
+      memory->prefault(at, std::min(kChunk, end - at));
+    }
   };
   std::vector<std::thread> helpers;
   try {
@@ -80,13 +87,11 @@ void awaitPreparedMemory() {
 std::optional<BlockMemory> takePreparedMemory(std::uint64_t blocks) {
   Slot& s = slot();
   std::lock_guard lock(s.mutex);
+  // A computation of another size (the self-test's small ones, say) neither
+  // waits for the area nor takes it.
+  if (s.blocks != blocks || (!s.preparer.joinable() && !s.area)) return std::nullopt;
   if (s.preparer.joinable()) s.preparer.join();
-  std::optional<BlockMemory> area = std::exchange(s.area, std::nullopt);
-  if (area && s.blocks != blocks) {
-    area->markWiped();  // never taken: it holds only zeros
-    area.reset();
-  }
-  return area;
+  return std::exchange(s.area, std::nullopt);
 }
 
 }  // namespace zeran::argon2

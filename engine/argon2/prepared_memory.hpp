@@ -23,8 +23,8 @@ void prepareMemory(std::uint64_t blocks, std::uint32_t threads);
 void awaitPreparedMemory();
 
 // The prepared area when it has `blocks` blocks, waiting for its faulting
-// in to end; an area of another size is released. Nothing when none was
-// prepared or another computation took it.
+// in to end. Nothing when none was prepared, another computation took it or
+// it has another size (it is then left for a computation of its own size).
 std::optional<BlockMemory> takePreparedMemory(std::uint64_t blocks);
 
 }  // namespace zeran::argon2

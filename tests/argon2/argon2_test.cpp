@@ -128,12 +128,12 @@ TEST(Argon2idPrepared, TakenByTheNextComputationOfItsSizeOnly) {
   EXPECT_EQ(toHex(ours({password, salt}, params, 64, {})), expected);
   EXPECT_FALSE(takePreparedMemory(blocks)) << "the computation did not take the area";
 
-  // An area of another size is released, not handed out.
-  prepareFor({1, 2048, 4});
-  EXPECT_FALSE(takePreparedMemory(blocks)) << "an area of 2048 blocks was handed out for 4096";
-  EXPECT_FALSE(takePreparedMemory(2048)) << "an area of another size was kept";
+  // A computation of another size leaves the area for its own (as the
+  // self-test's small ones leave a derivation's).
   prepareFor({1, 2048, 4});
   EXPECT_EQ(toHex(ours({password, salt}, params, 64, {})), expected);
+  EXPECT_FALSE(takePreparedMemory(blocks)) << "an area of 2048 blocks was handed out for 4096";
+  EXPECT_TRUE(takePreparedMemory(2048)) << "an area was lost to a computation of another size";
 
   // A computation told not to take it leaves it for the next.
   prepareFor(params);
