@@ -79,6 +79,7 @@ double runProcess(const std::vector<std::string>& argv, const std::string& input
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
@@ -286,6 +287,7 @@ int main(int argc, char** argv) {
     const Step* y = find(theirs);
     if (x == nullptr || y == nullptr) return;
     std::vector<double> ratios;
+    ratios.reserve(x->runs.size());
     for (std::size_t i = 0; i < x->runs.size(); ++i) ratios.push_back(x->runs[i] / y->runs[i]);
     const Figures r = figuresOf(ratios);
     std::printf("%s / the --before build's: %.3f (%.3f..%.3f round by round)\n", what, r.median,

@@ -33,8 +33,8 @@ struct Tuning {
   std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
                                      // processors for them, else shared evenly
   bool prefetch = true;
-  Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
   bool usePrepared = true;                  // take the area prepareFor made, when it fits
+  Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
 };
 
 // How many of `lanes` each thread fills under `tuning` (the last thread may

@@ -48,11 +48,13 @@ std::optional<BlockMemory> mapAndFault(std::uint64_t blocks, std::uint32_t threa
     }
   };
   std::vector<std::thread> helpers;
+  std::uint32_t started = 1;
   try {
-    for (std::uint32_t t = 1; t < threads; ++t) helpers.emplace_back(fault, t);
+    for (; started < threads; ++started) helpers.emplace_back(fault, started);
   } catch (const std::exception&) {
-    // Fewer helpers: the first-touch faults of the rest happen in the
-    // computation instead.
+    // Fewer helpers than asked for: this thread faults in the shares of the
+    // ones that could not be had.
+    for (std::uint32_t t = started; t < threads; ++t) fault(t);
   }
   fault(0);
   for (auto& helper : helpers) helper.join();
@@ -74,7 +76,9 @@ void prepareMemory(std::uint64_t blocks, std::uint32_t threads) {
       s.area = std::move(area);
     });
   } catch (const std::exception&) {
-    // No thread: the computation maps and faults in its own area.
+    // No thread: no area is coming, and the computation maps and faults in
+    // its own.
+    s.blocks = 0;
   }
 }
 
