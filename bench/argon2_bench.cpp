@@ -15,8 +15,8 @@
 // narrower kernel can be measured on a processor that has a wider one.
 // --floor times the core, the floor and the floor taken apart (what bounds
 // the core), per kernel; --ratio the core and the floor only; --levers the
-// core against itself with each of its levers switched (lanes per thread,
-// prefaulting), per kernel;
+// core against itself with each of its levers switched (old-block prefetch,
+// lanes per thread, prefaulting), per kernel;
 // --techniques also times the compression kernels alone and the core with
 // each technique taken away in turn; --kernels times the kernels only.
 #include <argon2.h>
@@ -444,6 +444,7 @@ int main(int argc, char** argv) {
       core::Tuning tuning;
     };
     const Lever switched[] = {
+        {"with old-block prefetch", {.prefetchOld = true}},
         {"one lane per thread", {.lanesPerThread = 1}},
         {"two lanes per thread", {.lanesPerThread = 2}},
         {"four lanes on one thread", {.lanesPerThread = 4}},

@@ -33,6 +33,9 @@ struct Tuning {
   std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
                                      // processors for them, else shared evenly
   bool prefetch = true;
+  // Off: it measured no faster on the AVX2 and portable kernels beyond the
+  // noise; left for benchmarks to measure on other processors.
+  bool prefetchOld = false;
   bool usePrepared = true;                  // take the area prepareFor made, when it fits
   Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
 };
