@@ -17,7 +17,7 @@ struct Argon2Params {
 inline constexpr Argon2Params kZeranArgon2 = {8, 262144, 4};
 
 // Maps and faults in the working memory of the next Argon2id with `params`
-// on threads of its own and returns at once, so that the 256 MiB of fresh
+// on a thread of its own and returns at once, so that the 256 MiB of fresh
 // pages are ready before the secret is: call it before asking for the
 // secret, or before the self-test, which then runs alongside. The memory
 // holds nothing until that Argon2id takes it, and is wiped after as always.

@@ -97,12 +97,11 @@ ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint
   return {first, count, std::uint64_t{first} * laneLength, std::uint64_t{count} * laneLength};
 }
 
-void prepareFor(const Argon2Params& params, const Tuning& tuning) {
+void prepareFor(const Argon2Params& params) {
   // Parameters the computation will refuse get no area.
   if (params.lanes < 1 || params.lanes > kMaxLanes || params.memoryKiB / 8 < params.lanes) return;
   const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
-  const std::uint32_t perThread = lanesPerThread(tuning, params.lanes);
-  prepareMemory(geometry.blockCount(), (params.lanes + perThread - 1) / perThread);
+  prepareMemory(geometry.blockCount());
 }
 
 std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes) {
@@ -121,11 +120,11 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   const FillSettings settings{kernelFunction(kernel), tuning.prefetch, tuning.prefetchOld};
   const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
 
-  // An area prepared ahead is faulted in already; a fresh one is faulted in
-  // as the tuning says.
+  // An area prepared ahead is faulted in already, wholly or in part: the
+  // prefault below finds its pages present and faults in only the rest.
   std::optional<BlockMemory> prepared;
   if (tuning.usePrepared) prepared = takePreparedMemory(geometry.blockCount());
-  const Prefault prefault = prepared ? Prefault::none : tuning.prefault;
+  const Prefault prefault = tuning.prefault;
   Result<BlockMemory> memory = prepared ? Result<BlockMemory>(std::move(*prepared))
                                         : BlockMemory::map(geometry.blockCount());
   if (!memory) return Error("cannot reserve working memory: " + memory.error().message());

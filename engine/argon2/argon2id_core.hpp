@@ -55,10 +55,10 @@ struct ThreadShare {
 ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint32_t lanes,
                         std::uint32_t laneLength);
 
-// Maps and faults in the working area of a computation with `params`, on
-// threads of its own, and returns at once; the next computation of that size
+// Maps and faults in the working area of a computation with `params`, on a
+// thread of its own, and returns at once; the next computation of that size
 // takes the area instead of mapping its own (engine/argon2/prepared_memory.hpp).
-void prepareFor(const Argon2Params& params, const Tuning& tuning = {});
+void prepareFor(const Argon2Params& params);
 
 // Fills `tag` (4 bytes or more) with Argon2id of `inputs`. Fails on
 // parameters the standard does not allow and when memory or threads cannot

@@ -1,11 +1,11 @@
 #include "engine/argon2/prepared_memory.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace zeran::argon2 {
 namespace {
@@ -16,10 +16,12 @@ namespace {
 struct Slot {
   std::mutex mutex;
   std::thread preparer;
+  std::atomic<bool> stop{false};
   std::optional<BlockMemory> area;
   std::uint64_t blocks = 0;
 
   ~Slot() {
+    stop.store(true);
     if (preparer.joinable()) preparer.join();
     if (area) area->markWiped();  // never taken: it holds only zeros
   }
@@ -30,51 +32,33 @@ Slot& slot() {
   return s;
 }
 
-// Maps the area, then faults it in with its range split among `threads`
-// threads, as a computation's own threads would fault in their lanes.
-std::optional<BlockMemory> mapAndFault(std::uint64_t blocks, std::uint32_t threads) {
+// Maps the area and faults it in a few huge pages at a time on one thread,
+// until it is all in or the computation wants it. Small steps, because
+// faulting in holds the process's memory-map lock while the program goes on
+// (its wiping buffers change their mappings' flags), and because the
+// computation then faults in the rest with all its threads rather than wait.
+void mapAndFault(Slot& s, std::uint64_t blocks) {
   auto memory = BlockMemory::map(blocks);
-  if (!memory) return std::nullopt;
-  const std::uint64_t share = (blocks + threads - 1) / threads;
-  // A few huge pages at a time: faulting in holds the process's memory-map
-  // lock, and the program goes on meanwhile (its wiping buffers change their
-  // mappings' flags), so it must not wait for a whole share at once.
-  constexpr std::uint64_t kChunk = 4096;  // blocks: 4 MiB
-  auto fault = [&](std::uint32_t t) {
-    const std::uint64_t first = std::min<std::uint64_t>(blocks, t * share);
-    const std::uint64_t end = first + std::min<std::uint64_t>(share, blocks - first);
-    for (std::uint64_t at = first; at < end; at += kChunk) {
-      memory->prefault(at, std::min(kChunk, end - at));
-    }
-  };
-  std::vector<std::thread> helpers;
-  std::uint32_t started = 1;
-  try {
-    for (; started < threads; ++started) helpers.emplace_back(fault, started);
-  } catch (const std::exception&) {
-    // Fewer helpers than asked for: this thread faults in the shares of the
-    // ones that could not be had.
-    for (std::uint32_t t = started; t < threads; ++t) fault(t);
+  if (!memory) return;
+  constexpr std::uint64_t kStep = 4096;  // blocks: 4 MiB
+  for (std::uint64_t at = 0; at < blocks && !s.stop.load(std::memory_order_relaxed); at += kStep) {
+    memory->prefault(at, std::min(kStep, blocks - at));
   }
-  fault(0);
-  for (auto& helper : helpers) helper.join();
-  return std::move(*memory);
+  // Whoever takes the area holds the slot's mutex and waits for this
+  // thread: hand it over without locking.
+  s.area = std::move(*memory);
 }
 
 }  // namespace
 
-void prepareMemory(std::uint64_t blocks, std::uint32_t threads) {
+void prepareMemory(std::uint64_t blocks) {
   Slot& s = slot();
   std::lock_guard lock(s.mutex);
   if (s.preparer.joinable() || s.area) return;
   s.blocks = blocks;
+  s.stop.store(false);
   try {
-    s.preparer = std::thread([&s, blocks, threads] {
-      auto area = mapAndFault(blocks, std::max<std::uint32_t>(threads, 1));
-      // The slot's mutex is held by whoever waits to take the area, and
-      // they wait for this thread: hand the area over without locking.
-      s.area = std::move(area);
-    });
+    s.preparer = std::thread([&s, blocks] { mapAndFault(s, blocks); });
   } catch (const std::exception&) {
     // No thread: no area is coming, and the computation maps and faults in
     // its own.
@@ -94,7 +78,10 @@ std::optional<BlockMemory> takePreparedMemory(std::uint64_t blocks) {
   // A computation of another size (the self-test's small ones, say) neither
   // waits for the area nor takes it.
   if (s.blocks != blocks || (!s.preparer.joinable() && !s.area)) return std::nullopt;
-  if (s.preparer.joinable()) s.preparer.join();
+  if (s.preparer.joinable()) {
+    s.stop.store(true);  // the computation's threads fault in what is left
+    s.preparer.join();
+  }
   return std::exchange(s.area, std::nullopt);
 }
 

@@ -12,19 +12,20 @@
 
 namespace zeran::argon2 {
 
-// Starts mapping and faulting in `blocks` blocks, on `threads` threads of
-// their own, and returns at once. Does nothing when an area is already
-// prepared or being prepared, or when threads cannot be had (the
-// computation then maps its own, as it would have).
-void prepareMemory(std::uint64_t blocks, std::uint32_t threads);
+// Starts mapping and faulting in `blocks` blocks on a thread of its own, and
+// returns at once. Does nothing when an area is already prepared or being
+// prepared, or when no thread can be had (the computation then maps its
+// own, as it would have).
+void prepareMemory(std::uint64_t blocks);
 
 // Waits until an area being prepared is ready (for benchmarks, which time
 // the preparation apart from the computation).
 void awaitPreparedMemory();
 
-// The prepared area when it has `blocks` blocks, waiting for its faulting
-// in to end. Nothing when none was prepared, another computation took it or
-// it has another size (it is then left for a computation of its own size).
+// The prepared area when it has `blocks` blocks, at once: its faulting in
+// stops where it got to, and the computation's own threads fault in the
+// rest. Nothing when none was prepared, another computation took it or it
+// has another size (it is then left for a computation of its own size).
 std::optional<BlockMemory> takePreparedMemory(std::uint64_t blocks);
 
 }  // namespace zeran::argon2

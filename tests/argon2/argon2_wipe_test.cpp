@@ -59,7 +59,7 @@ TEST(Argon2idWipe, WorkingMemoryIsZeroWhenReleased) {
     gReleased = 0;
     gReleasedDirty = 0;
     std::vector<std::uint8_t> tag(32);
-    if (c.prepared) prepareFor({2, kMemoryKib, 4}, {.lanesPerThread = lanesPerThread});
+    if (c.prepared) prepareFor({2, kMemoryKib, 4});
     gWatching = true;
     const auto err =
         argon2id({password, salt}, {2, kMemoryKib, 4}, tag, {.lanesPerThread = lanesPerThread});
