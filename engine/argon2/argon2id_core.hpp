@@ -33,8 +33,10 @@ struct Tuning {
   std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
                                      // processors for them, else shared evenly
   bool prefetch = true;
-  // Off: it measured no faster on the AVX2 and portable kernels beyond the
-  // noise; left for benchmarks to measure on other processors.
+  // Ask for the old block of later passes two blocks ahead. Off until it
+  // measures faster on every vector kernel: 2-6 % on AVX2 in interleaved
+  // runs (about the noise of a shared machine), none on the portable
+  // kernel, not yet timed on AVX-512 (argon2_bench --levers).
   bool prefetchOld = false;
   bool usePrepared = true;                  // take the area prepareFor made, when it fits
   Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
