@@ -14,7 +14,10 @@
 // and end (timed as `zeran --version`), the self-test, mapping and first
 // touch of the 256 MiB area, Argon2id on an area already faulted in, and the
 // rest of the scheme (NFKD, the salt, HKDF, the words); what is left is the
-// prompts, the display and the wipes around them.
+// prompts, the display and the wipes around them. At a terminal the program
+// faults the area in while the user types; with the secret piped in, as
+// here, it does not, and the in-process derivations on a fresh area and on
+// one faulted in ahead show what that saves.
 #include <argon2.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -197,6 +200,13 @@ int main(int argc, char** argv) {
          });
        },
        {}},
+      {"zeran derivation, fresh area",
+       [] {
+         return seconds([] {
+           if (!zeran::deriveZERANMnemonic(kSecret, "", 27, 0)) std::abort();
+         });
+       },
+       {}},
       {"Argon2id as the engine calls it, fresh area", [] { return seconds(argon2Step); }, {}},
       {"libargon2 program, same parameters",
        [&] { return seconds([&] {
@@ -253,6 +263,9 @@ int main(int argc, char** argv) {
   const double derivationReady = figuresOf(find("zeran derivation, area")->runs).median;
   std::printf("  %-46s %7.3f  (derivation less its Argon2id)\n", "  rest of the scheme",
               derivationReady - argon2Ready);
+  const double derivationFresh = figuresOf(find("zeran derivation, fresh")->runs).median;
+  std::printf("  %-46s %7.3f  (derivation on a fresh area less on one faulted in)\n",
+              "faulting in while the user types saves", derivationFresh - derivationReady);
   const Step* libargon2 = find("libargon2 program");
   if (const Step* whole = find("whole run")) {
     const double w = figuresOf(whole->runs).median;

@@ -9,6 +9,7 @@
 #include "engine/self_test.hpp"
 #include "terminal/phrase_commands.hpp"
 #include "terminal/session.hpp"
+#include "terminal/terminal_state.hpp"
 #include "terminal/validate_command.hpp"
 #include "terminal/verify_command.hpp"
 
@@ -31,12 +32,13 @@ bool selfTestPassed() {
   return false;
 }
 
-// Checks the build, and in zeran mode first starts faulting in the working
-// memory of the derivation to come, so that its 256 MiB of fresh pages are
-// ready while the self-test runs and the user types, not after the secret
-// arrives.
+// Checks the build, and in zeran mode at a terminal first starts faulting in
+// the working memory of the derivation to come, so that its 256 MiB of fresh
+// pages are ready while the user types, not after the secret arrives. Piped
+// input is there already: nothing to overlap, and the faulting would only
+// compete with the start.
 bool readyToDerive(std::string_view mode) {
-  if (mode != kModeBip39) prepareArgon2idMemory();
+  if (mode != kModeBip39 && stdinIsTerminal()) prepareArgon2idMemory();
   return selfTestPassed();
 }
 
