@@ -7,13 +7,18 @@
 // processor time of all threads (steadier when other programs share the
 // processors).
 //
-//   argon2_bench [rounds] [--floor | --ratio | --techniques | --kernels]
+//   argon2_bench [rounds] [--kernel NAME[,NAME...]]
+//                [--floor | --ratio | --levers | --techniques | --kernels]
 //
+// --kernel times the core with those compression kernels (portable, avx2,
+// avx512, neon; default: every vector kernel the processor has), so that a
+// narrower kernel can be measured on a processor that has a wider one.
 // --floor times the core, the floor and the floor taken apart (what bounds
-// the core); --ratio the core and the floor only; --techniques also times the
-// compression kernels alone and the core with each technique taken away in
-// turn (kernels, prefetching, two lanes per thread, prefaulting); --kernels
-// times the kernels only.
+// the core), per kernel; --ratio the core and the floor only; --levers the
+// core against itself with each of its levers switched (old-block prefetch,
+// lanes per thread, prefaulting), per kernel;
+// --techniques also times the compression kernels alone and the core with
+// each technique taken away in turn; --kernels times the kernels only.
 #include <argon2.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -33,7 +38,9 @@
 #include "bench/memory_floor.hpp"
 #include "engine/argon2/argon2id_core.hpp"
 #include "engine/argon2/compress.hpp"
+#include "engine/argon2/geometry.hpp"
 #include "engine/argon2/kernel.hpp"
+#include "engine/argon2/memory.hpp"
 #include "engine/argon2id.hpp"
 
 namespace {
@@ -100,6 +107,12 @@ void libargon2Huge() {
   if (argon2_ctx(&ctx, Argon2_id) != ARGON2_OK) std::abort();
 }
 
+// The kernels the core is timed with: those named on the command line, or
+// every vector kernel this processor has (all of them where it has none).
+std::vector<core::Kernel> gKernels;
+
+std::string kernelLabel(core::Kernel kernel) { return std::string(core::kernelName(kernel)); }
+
 void ours(const core::Tuning& tuning) {
   std::uint8_t tag[64];
   if (core::argon2id({gPassword, gSalt}, kZeranArgon2, tag, tuning)) std::abort();
@@ -108,6 +121,30 @@ void ours(const core::Tuning& tuning) {
 using zeran::bench::FloorWalk;
 std::function<void()> floorWalk(FloorWalk walk = FloorWalk::chained) {
   return [walk] { zeran::bench::walkMemoryFloor(kZeranArgon2, {}, walk); };
+}
+
+// How much of a mapped and faulted-in working area the kernel backs with
+// huge pages, read from the process's own memory map while it is held.
+void reportHugePages() {
+  const auto g =
+      core::Geometry::of(kZeranArgon2.passes, kZeranArgon2.memoryKiB, kZeranArgon2.lanes);
+  auto area = core::BlockMemory::map(g.blockCount());
+  if (!area) std::abort();
+  area->prefault(0, g.blockCount());
+  long hugeKiB = -1;
+  if (std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "AnonHugePages: %ld kB", &hugeKiB) == 1) break;
+    }
+    std::fclose(f);
+  }
+  if (hugeKiB < 0) {
+    std::printf("huge pages: not reported by this kernel\n");
+  } else {
+    std::printf("huge pages: %ld of the area's %u MiB (AnonHugePages, whole process)\n",
+                hugeKiB >> 10, kZeranArgon2.memoryKiB >> 10);
+  }
 }
 
 // CPU time rather than wall time: on a shared machine other programs take
@@ -120,7 +157,8 @@ double threadCpuNanoseconds() {
 
 // The work on one block alone (a compression kernel, or the floor's copy),
 // on blocks that stay in the L1 cache.
-double nanosecondsPerBlock(core::CompressFn compress) {
+template <typename BlockWork>
+double nanosecondsPerBlock(BlockWork work) {
   static core::Block blocks[4];
   for (std::size_t i = 0; i < 4 * core::kBlockWords; ++i)
     blocks[i / core::kBlockWords].v[i % core::kBlockWords] = i * 0x9e3779b97f4a7c15;
@@ -129,13 +167,25 @@ double nanosecondsPerBlock(core::CompressFn compress) {
   for (int r = 0; r < 5; ++r) {
     const double start = threadCpuNanoseconds();
     for (int i = 0; i < kCount; ++i) {
-      compress(&blocks[i & 3], &blocks[(i + 1) & 3], &blocks[(i + 2) & 3], true);
+      work(&blocks[i & 3], &blocks[(i + 1) & 3], &blocks[(i + 2) & 3], true);
     }
     runs.push_back((threadCpuNanoseconds() - start) / kCount);
   }
   std::sort(runs.begin(), runs.end());
   return runs[runs.size() / 2];
 }
+
+double compressionNs(core::Kernel kernel) {
+  const core::CompressFn compress = core::kernelFunction(kernel);
+  return nanosecondsPerBlock([compress](const core::Block* prev, const core::Block* ref,
+                                        core::Block* out,
+                                        bool xorInto) { compress(prev, ref, out, xorInto); });
+}
+
+// The share of a compression that comes before the first word of the new
+// block can be final, whatever the kernel's order of work: every row, then
+// the one column holding word 0 (8 of the 16 rounds and then 1 of 8 more).
+constexpr double kFirstWordShare = 0.5 + 0.5 / 8;
 
 // Two derivations started together, as the web server may run them.
 std::function<void()> twoAtOnce(std::function<void()> one) {
@@ -177,10 +227,13 @@ void timeOnce(Candidate& c) {
   c.cpuSeconds.push_back(processCpuSeconds() - cpuStart);
 }
 
+// Each round starts one candidate further on, so that none always runs
+// after the same neighbour or first after a pause.
 void measure(std::vector<Candidate>& candidates, int rounds) {
   for (auto& c : candidates) c.run();  // warm-up: code, page tables, THP pool
+  const std::size_t n = candidates.size();
   for (int r = 0; r < rounds; ++r) {
-    for (auto& c : candidates) timeOnce(c);
+    for (std::size_t i = 0; i < n; ++i) timeOnce(candidates[(i + static_cast<std::size_t>(r)) % n]);
   }
 }
 
@@ -221,12 +274,14 @@ void reportFloorRatio(const Candidate& coreRun, const Candidate& floorRun) {
 // machine whatever the order of its work. Outside the first half of the
 // first pass, the reference of a lane's next block is the first word of the
 // block just compressed, so each lane is a chain: a link's latency L (asking
-// for the reference until its first word can be read), then a compression C,
-// then the next link. However the work is ordered, a lane takes at least
-// L + C per block; a thread compressing k lanes takes at least k * C per
-// step of them all; and no step of the core beats a step of the floor,
-// which moves the same memory. So the core takes at least
-//   setup + N_dependent * max(L + C, k * C, floor step)
+// for the reference until its first word can be read), then the part of a
+// compression C before that block's first word is final (the rows and one
+// column: a share s = 9/16 of it), then the next link. However the work is
+// ordered, a lane takes at least L + s * C per block, and C; a thread
+// compressing k lanes takes at least k * C per step of them all; and no
+// step of the core beats a step of the floor, which moves the same memory.
+// So the core takes at least
+//   setup + N_dependent * max(L + s * C, k * C, floor step)
 //         + N_independent * max(k * C, floor step)
 // with N blocks per lane. L is the floor's time per block with one chain in
 // flight per thread, less the floor's own copy of a block; C and that copy
@@ -259,7 +314,8 @@ Bound boundOf(const FloorParts& p, double compressNs, double floorWorkNs,
   b.linkNs = (time(p.oneChain) - setup) / (k * perLane) * 1e9 - floorWorkNs;
   b.floorStepNs = (time(p.chained) - setup) / perLane * 1e9;
   b.coreStepNs = (time(p.core) - setup) / perLane * 1e9;
-  const double stepNs = std::max({b.linkNs + compressNs, k * compressNs, b.floorStepNs});
+  const double stepNs =
+      std::max({b.linkNs + kFirstWordShare * compressNs, k * compressNs, b.floorStepNs});
   const double independentStepNs = std::max(k * compressNs, b.floorStepNs);
   b.bound = setup + (dependent * stepNs + independent * independentStepNs) * 1e-9;
   return b;
@@ -304,6 +360,9 @@ void reportBound(const FloorParts& p, double compressNs, double floorWorkNs) {
               cpu.bound / floorCpu > 1.10 ? "out of reach on this machine" : "not ruled out");
   std::printf("  %-46s %5.3f   %5.3f\n", "core / floor, measured", p.core.median() / floorWall,
               p.core.cpuMedian() / threads / floorCpu);
+  std::printf("  %-46s %5.3f   %5.3f  (target at most 1.00)\n", "core / (1.25 x lower bound)",
+              p.core.median() / (1.25 * wall.bound),
+              p.core.cpuMedian() / threads / (1.25 * cpu.bound));
 }
 
 }  // namespace
@@ -315,29 +374,55 @@ int main(int argc, char** argv) {
   bool kernelsOnly = false;
   bool floorOnly = false;
   bool ratioOnly = false;
+  bool levers = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0) {
       floorOnly = true;
     } else if (std::strcmp(argv[i], "--ratio") == 0) {
       ratioOnly = true;
+    } else if (std::strcmp(argv[i], "--levers") == 0) {
+      levers = true;
     } else if (std::strcmp(argv[i], "--techniques") == 0) {
       techniques = true;
     } else if (std::strcmp(argv[i], "--kernels") == 0) {
       kernelsOnly = true;
+    } else if (std::strcmp(argv[i], "--kernel") == 0 && i + 1 < argc) {
+      std::string names = argv[++i];
+      for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t end = std::min(names.find(',', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        const auto kernel = core::kernelNamed(name);
+        if (!kernel || !core::kernelAvailable(*kernel)) {
+          std::fprintf(stderr, "kernel %s: not available on this processor\n", name.c_str());
+          return 2;
+        }
+        gKernels.push_back(*kernel);
+        at = end + 1;
+      }
     } else {
       rounds = std::max(1, std::atoi(argv[i]));
     }
   }
-  std::printf("Argon2id t=%u m=%u KiB p=%u, 64-byte tag; kernel %s, %u processors\n",
-              kZeranArgon2.passes, kZeranArgon2.memoryKiB, kZeranArgon2.lanes,
-              std::string(core::kernelName(core::bestKernel())).c_str(),
-              std::thread::hardware_concurrency());
+  if (gKernels.empty()) {
+    for (core::Kernel k : core::availableKernels()) {
+      if (k != core::Kernel::portable) gKernels.push_back(k);
+    }
+    if (gKernels.empty()) gKernels.push_back(core::Kernel::portable);
+  }
+  // The product's own entry points use the first kernel named.
+  (void)core::chooseDefaultKernel(gKernels.front());
+  std::printf("Argon2id t=%u m=%u KiB p=%u, 64-byte tag; kernels", kZeranArgon2.passes,
+              kZeranArgon2.memoryKiB, kZeranArgon2.lanes);
+  for (core::Kernel k : gKernels) std::printf(" %s", kernelLabel(k).c_str());
+  std::printf(" (fastest here: %s), %u processors, %u lanes per thread\n",
+              kernelLabel(core::bestKernel()).c_str(), std::thread::hardware_concurrency(),
+              core::lanesPerThread({}, kZeranArgon2.lanes));
+  reportHugePages();
 
   if (techniques || kernelsOnly) {
     std::printf("\nCompression alone, L1-resident blocks, one thread, CPU time (median of 5):\n");
     for (core::Kernel k : core::availableKernels()) {
-      std::printf("  %-10s %6.1f ns per block\n", std::string(core::kernelName(k)).c_str(),
-                  nanosecondsPerBlock(core::kernelFunction(k)));
+      std::printf("  %-10s %6.1f ns per block\n", kernelLabel(k).c_str(), compressionNs(k));
     }
     if (kernelsOnly) return 0;
   }
@@ -347,28 +432,71 @@ int main(int argc, char** argv) {
       {"floor, one chain per thread", floorWalk(FloorWalk::oneChain)},
       {"setup only (map, prefault, wipe)", floorWalk(FloorWalk::setupOnly)},
   };
-  auto reportParts = [&](const Candidate& coreRun, const Candidate& floorRun) {
+  auto reportParts = [&](const Candidate& coreRun, const Candidate& floorRun, core::Kernel kernel) {
     reportBound({coreRun, floorRun, floorParts[0], floorParts[1], floorParts[2]},
-                nanosecondsPerBlock(core::kernelFunction(core::bestKernel())),
-                nanosecondsPerBlock(zeran::bench::floorBlockWork));
+                compressionNs(kernel), nanosecondsPerBlock(zeran::bench::floorBlockWork));
   };
 
-  if (floorOnly || ratioOnly) {
-    std::vector<Candidate> pair = {
-        {"zeran core", [] { ours({}); }},
-        {"memory floor", floorWalk()},
+  if (levers) {
+    // Each lever switched on its own against the core as it runs by default.
+    struct Lever {
+      const char* name;
+      core::Tuning tuning;
     };
-    if (ratioOnly) {
-      measure(pair, rounds);
-      reportFloorRatio(pair[0], pair[1]);
-      return 0;
+    const Lever switched[] = {
+        {"with old-block prefetch", {.prefetchOld = true}},
+        {"one lane per thread", {.lanesPerThread = 1}},
+        {"two lanes per thread", {.lanesPerThread = 2}},
+        {"four lanes on one thread", {.lanesPerThread = 4}},
+        {"prefault whole area first", {.prefault = core::Prefault::whole}},
+        {"no prefault", {.prefault = core::Prefault::none}},
+    };
+    std::vector<Candidate> all;
+    for (core::Kernel k : gKernels) {
+      const std::string label = kernelLabel(k) + ": ";
+      all.push_back({label + "core as by default", [k] { ours({.kernel = k}); }});
+      for (const Lever& lever : switched) {
+        core::Tuning tuning = lever.tuning;
+        tuning.kernel = k;
+        all.push_back({label + lever.name, [tuning] { ours(tuning); }});
+      }
     }
-    for (auto& part : floorParts) pair.push_back(part);
-    measure(pair, rounds);
-    report("The core and its memory floor", pair, 1);
-    reportFloorRatio(pair[0], pair[1]);
-    floorParts.assign(pair.begin() + 2, pair.end());
-    reportParts(pair[0], pair[1]);
+    measure(all, rounds);
+    const std::size_t perKernel = all.size() / gKernels.size();
+    for (std::size_t i = 0; i < gKernels.size(); ++i) {
+      std::vector<Candidate> group(all.begin() + static_cast<std::ptrdiff_t>(i * perKernel),
+                                   all.begin() + static_cast<std::ptrdiff_t>((i + 1) * perKernel));
+      report(("Levers, kernel " + kernelLabel(gKernels[i])).c_str(), group, 0);
+      std::printf("  round by round against the default (median and range):\n");
+      for (std::size_t j = 1; j < group.size(); ++j) {
+        const RatioFigures r = pairwise(group[j].seconds, group[0].seconds);
+        const RatioFigures c = pairwise(group[j].cpuSeconds, group[0].cpuSeconds);
+        std::printf("    %-40s wall %5.3f (%.3f..%.3f)  cpu %5.3f (%.3f..%.3f)\n",
+                    group[j].name.c_str(), r.median, r.lo, r.hi, c.median, c.lo, c.hi);
+      }
+    }
+    return 0;
+  }
+
+  if (floorOnly || ratioOnly) {
+    std::vector<Candidate> runs;
+    for (core::Kernel k : gKernels) {
+      runs.push_back({"zeran core, " + kernelLabel(k), [k] { ours({.kernel = k}); }});
+    }
+    const std::size_t floorAt = runs.size();
+    runs.push_back({"memory floor", floorWalk()});
+    if (!ratioOnly) {
+      for (auto& part : floorParts) runs.push_back(part);
+    }
+    measure(runs, rounds);
+    if (!ratioOnly) report("The core and its memory floor", runs, floorAt);
+    for (std::size_t i = 0; i < gKernels.size(); ++i) {
+      std::printf("\n[kernel %s]", kernelLabel(gKernels[i]).c_str());
+      reportFloorRatio(runs[i], runs[floorAt]);
+      if (ratioOnly) continue;
+      floorParts.assign(runs.begin() + static_cast<std::ptrdiff_t>(floorAt) + 1, runs.end());
+      reportParts(runs[i], runs[floorAt], gKernels[i]);
+    }
     return 0;
   }
 
@@ -388,15 +516,15 @@ int main(int argc, char** argv) {
   report("One derivation", one, 0);
   reportFloorRatio(one[2], one[3]);
   floorParts.assign(one.begin() + 4, one.end());
-  reportParts(one[2], one[3]);
+  reportParts(one[2], one[3], core::defaultKernel());
   measure(two, rounds);
   report("Two derivations at once", two, 0);
 
   if (techniques) {
     std::vector<Candidate> parts = {{"zeran core (all techniques)", [] { ours({}); }}};
     for (core::Kernel k : core::availableKernels()) {
-      if (k == core::bestKernel()) continue;
-      parts.push_back({"kernel " + std::string(core::kernelName(k)), [k] { ours({.kernel = k}); }});
+      if (k == core::defaultKernel()) continue;
+      parts.push_back({"kernel " + kernelLabel(k), [k] { ours({.kernel = k}); }});
     }
     parts.push_back({"no prefetch", [] { ours({.prefetch = false}); }});
     parts.push_back({"one lane per thread (4 threads)", [] { ours({.lanesPerThread = 1}); }});

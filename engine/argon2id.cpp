@@ -5,6 +5,8 @@
 
 namespace zeran {
 
+void prepareArgon2idMemory(const Argon2Params& params) { argon2::prepareFor(params); }
+
 MaybeError argon2idHash(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                         const Argon2Params& params, std::span<std::uint8_t> tag,
                         std::span<const std::uint8_t> secret,

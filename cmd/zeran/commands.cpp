@@ -4,10 +4,12 @@
 
 #include "cmd/zeran/usage.hpp"
 #include "console/output.hpp"
+#include "engine/argon2id.hpp"
 #include "engine/modes.hpp"
 #include "engine/self_test.hpp"
 #include "terminal/phrase_commands.hpp"
 #include "terminal/session.hpp"
+#include "terminal/terminal_state.hpp"
 #include "terminal/validate_command.hpp"
 #include "terminal/verify_command.hpp"
 
@@ -30,10 +32,20 @@ bool selfTestPassed() {
   return false;
 }
 
+// Checks the build, and in zeran mode at a terminal first starts faulting in
+// the working memory of the derivation to come, so that its 256 MiB of fresh
+// pages are ready while the user types, not after the secret arrives. Piped
+// input is there already: nothing to overlap, and the faulting would only
+// compete with the start.
+bool readyToDerive(std::string_view mode) {
+  if (mode != kModeBip39 && stdinIsTerminal()) prepareArgon2idMemory();
+  return selfTestPassed();
+}
+
 }  // namespace
 
 int runGenerate(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
@@ -46,7 +58,7 @@ int runGenerate(const Invocation& invocation) {
 }
 
 int runDerive(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   if (currentMode == kModeZeran) {
     return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
@@ -58,7 +70,7 @@ int runDerive(const Invocation& invocation) {
 // The options and prompts of derive; further positional arguments are
 // ignored as there.
 int runCheck(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !selfTestPassed()) return 1;
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
   currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
   return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
                                       invocation.stretch);

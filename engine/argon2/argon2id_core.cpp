@@ -17,6 +17,7 @@
 #include "engine/argon2/fill.hpp"
 #include "engine/argon2/geometry.hpp"
 #include "engine/argon2/memory.hpp"
+#include "engine/argon2/prepared_memory.hpp"
 #include "engine/secret.hpp"
 
 namespace zeran::argon2 {
@@ -96,6 +97,13 @@ ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint
   return {first, count, std::uint64_t{first} * laneLength, std::uint64_t{count} * laneLength};
 }
 
+void prepareFor(const Argon2Params& params) {
+  // Parameters the computation will refuse get no area.
+  if (params.lanes < 1 || params.lanes > kMaxLanes || params.memoryKiB / 8 < params.lanes) return;
+  const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
+  prepareMemory(geometry.blockCount());
+}
+
 std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes) {
   if (tuning.lanesPerThread > 0) return std::min(tuning.lanesPerThread, lanes);
   const std::uint32_t processors = availableProcessors();
@@ -105,17 +113,23 @@ std::uint32_t lanesPerThread(const Tuning& tuning, std::uint32_t lanes) {
 MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<std::uint8_t> tag,
                     const Tuning& tuning) {
   if (auto err = checkParameters(inputs, params, tag)) return err;
-  const Kernel kernel = tuning.kernel.value_or(bestKernel());
+  const Kernel kernel = tuning.kernel.value_or(defaultKernel());
   if (!kernelAvailable(kernel)) {
     return Error("kernel " + std::string(kernelName(kernel)) + " not available on this processor");
   }
-  const FillSettings settings{kernelFunction(kernel), tuning.prefetch};
+  const FillSettings settings{kernelFunction(kernel), tuning.prefetch, tuning.prefetchOld};
   const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
 
-  auto memory = BlockMemory::map(geometry.blockCount());
+  // An area prepared ahead is faulted in already, wholly or in part: the
+  // prefault below finds its pages present and faults in only the rest.
+  std::optional<BlockMemory> prepared;
+  if (tuning.usePrepared) prepared = takePreparedMemory(geometry.blockCount());
+  const Prefault prefault = tuning.prefault;
+  Result<BlockMemory> memory = prepared ? Result<BlockMemory>(std::move(*prepared))
+                                        : BlockMemory::map(geometry.blockCount());
   if (!memory) return Error("cannot reserve working memory: " + memory.error().message());
   Block* blocks = memory->blocks();
-  if (tuning.prefault == Prefault::whole) memory->prefault(0, geometry.blockCount());
+  if (prefault == Prefault::whole) memory->prefault(0, geometry.blockCount());
 
   std::uint8_t h0[kPrehashSize];
   prehash(inputs, params, tag.size(), h0);
@@ -129,7 +143,7 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   auto work = [&](std::uint32_t t) {
     const auto [first, count, firstBlock, blockCount] =
         threadShare(t, perThread, params.lanes, geometry.laneLength);
-    if (tuning.prefault == Prefault::perThread) memory->prefault(firstBlock, blockCount);
+    if (prefault == Prefault::perThread) memory->prefault(firstBlock, blockCount);
     std::vector<LaneCursor> cursors(count);
     for (std::uint32_t i = 0; i < count; ++i) {
       cursors[i].lane = first + i;

@@ -29,11 +29,17 @@ enum class Prefault {
 // How the work is laid out. None of it changes the result; tests force each
 // kernel through here and benchmarks compare the choices.
 struct Tuning {
-  std::optional<Kernel> kernel{};    // default: the fastest the processor has
+  std::optional<Kernel> kernel{};    // default: defaultKernel()
   std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
                                      // processors for them, else shared evenly
   bool prefetch = true;
-  Prefault prefault = Prefault::perThread;
+  // Ask for the old block of later passes two blocks ahead. Off until it
+  // measures faster on every vector kernel: 2-6 % on AVX2 in interleaved
+  // runs (about the noise of a shared machine), none on the portable
+  // kernel, not yet timed on AVX-512 (argon2_bench --levers).
+  bool prefetchOld = false;
+  bool usePrepared = true;                  // take the area prepareFor made, when it fits
+  Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
 };
 
 // How many of `lanes` each thread fills under `tuning` (the last thread may
@@ -50,6 +56,11 @@ struct ThreadShare {
 };
 ThreadShare threadShare(std::uint32_t thread, std::uint32_t perThread, std::uint32_t lanes,
                         std::uint32_t laneLength);
+
+// Maps and faults in the working area of a computation with `params`, on a
+// thread of its own, and returns at once; the next computation of that size
+// takes the area instead of mapping its own (engine/argon2/prepared_memory.hpp).
+void prepareFor(const Argon2Params& params);
 
 // Fills `tag` (4 bytes or more) with Argon2id of `inputs`. Fails on
 // parameters the standard does not allow and when memory or threads cannot

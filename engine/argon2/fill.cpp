@@ -54,6 +54,10 @@ void fillSegment(Block* memory, const Geometry& geometry, std::uint32_t pass, st
   };
 
   for (LaneCursor& c : cursors) {
+    if (settings.prefetchOld && xorInto) {
+      prefetchBlock(blockAt(c, start));
+      if (start + 1 < length) prefetchBlock(blockAt(c, start + 1));
+    }
     if (independent) {
       c.input = Block{};
       c.input.v[0] = pass;
@@ -81,6 +85,7 @@ void fillSegment(Block* memory, const Geometry& geometry, std::uint32_t pass, st
         c.nextRef = independentRef(c, index + 1);
         if (settings.prefetch) prefetchBlock(c.nextRef);
       }
+      if (settings.prefetchOld && xorInto && index + 2 < length) prefetchBlock(current + 2);
       compress(prev, ref, current, xorInto);
       if (!independent && more) {
         c.nextRef = dependentRef(c, index + 1, current);

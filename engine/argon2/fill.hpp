@@ -25,6 +25,9 @@ struct LaneCursor {
 struct FillSettings {
   CompressFn compress;
   bool prefetch;
+  // After the first pass, also ask two blocks ahead for the old block that
+  // each new block is XORed into.
+  bool prefetchOld;
 };
 
 // Computes segment `slice` of pass `pass` for every lane in `cursors`.

@@ -6,6 +6,7 @@
 #include "engine/argon2/kernel.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__arm__)
 #include <sys/auxv.h>
@@ -26,6 +27,14 @@ std::string_view kernelName(Kernel kernel) {
   }
   return "unknown";
 }
+
+namespace {
+
+constexpr Kernel kAllKernels[] = {Kernel::portable, Kernel::avx2, Kernel::avx512, Kernel::neon};
+
+std::atomic<int> chosenKernel{-1};  // -1: none chosen, the fastest is used
+
+}  // namespace
 
 std::vector<Kernel> availableKernels() {
   std::vector<Kernel> kernels{Kernel::portable};
@@ -54,6 +63,24 @@ bool kernelAvailable(Kernel kernel) {
 Kernel bestKernel() {
   static const Kernel best = availableKernels().back();
   return best;
+}
+
+std::optional<Kernel> kernelNamed(std::string_view name) {
+  for (Kernel kernel : kAllKernels) {
+    if (kernelName(kernel) == name) return kernel;
+  }
+  return std::nullopt;
+}
+
+Kernel defaultKernel() {
+  const int chosen = chosenKernel.load(std::memory_order_relaxed);
+  return chosen < 0 ? bestKernel() : static_cast<Kernel>(chosen);
+}
+
+bool chooseDefaultKernel(Kernel kernel) {
+  if (!kernelAvailable(kernel)) return false;
+  chosenKernel.store(static_cast<int>(kernel), std::memory_order_relaxed);
+  return true;
 }
 
 CompressFn kernelFunction(Kernel kernel) {

@@ -9,6 +9,7 @@
 
 #include "engine/argon2/argon2id_core.hpp"
 #include "engine/argon2/kernel.hpp"
+#include "engine/argon2/prepared_memory.hpp"
 #include "tests/support/hex.hpp"
 
 namespace zeran::argon2 {
@@ -105,6 +106,7 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
       {.lanesPerThread = 3},
       {.lanesPerThread = 4},
       {.lanesPerThread = 2, .prefetch = false},
+      {.lanesPerThread = 2, .prefetchOld = true},
       {.lanesPerThread = 1, .prefault = Prefault::none},
       {.lanesPerThread = 2, .prefault = Prefault::whole},
   };
@@ -112,6 +114,53 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
     SCOPED_TRACE("lanes per thread " + std::to_string(tuning.lanesPerThread));
     EXPECT_EQ(toHex(ours({password, salt}, params, 64, tuning)), expected);
   }
+}
+
+// An area faulted in ahead is taken by the next computation of its size
+// only, gives the same bytes, and is never handed out twice.
+TEST(Argon2idPrepared, TakenByTheNextComputationOfItsSizeOnly) {
+  const Argon2Params params{3, 4096, 4};
+  const std::uint64_t blocks = 4096;
+  const Bytes password = filled(23, 0x11);
+  const Bytes salt = filled(16, 0x22);
+  const std::string expected = toHex(reference(password, salt, params, 64));
+
+  prepareFor(params);
+  EXPECT_EQ(toHex(ours({password, salt}, params, 64, {})), expected);
+  EXPECT_FALSE(takePreparedMemory(blocks)) << "the computation did not take the area";
+
+  // A computation of another size leaves the area for its own (as the
+  // self-test's small ones leave a derivation's).
+  prepareFor({1, 2048, 4});
+  EXPECT_EQ(toHex(ours({password, salt}, params, 64, {})), expected);
+  EXPECT_FALSE(takePreparedMemory(blocks)) << "an area of 2048 blocks was handed out for 4096";
+  EXPECT_TRUE(takePreparedMemory(2048)) << "an area was lost to a computation of another size";
+
+  // A computation told not to take it leaves it for the next.
+  prepareFor(params);
+  EXPECT_EQ(toHex(ours({password, salt}, params, 64, {.usePrepared = false})), expected);
+  auto kept = takePreparedMemory(blocks);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->blocks()[blocks - 1].v[kBlockWords - 1], 0u) << "faulted in as zeros";
+}
+
+// The kernel a computation uses unless told: named on the command line of a
+// benchmark or in a test's environment; never one the processor lacks.
+TEST(Argon2idKernelChoice, NamesEveryKernelAndRefusesAnUnavailableOne) {
+  for (Kernel kernel : {Kernel::portable, Kernel::avx2, Kernel::avx512, Kernel::neon}) {
+    EXPECT_EQ(kernelNamed(kernelName(kernel)), kernel) << describe(kernel);
+  }
+  EXPECT_FALSE(kernelNamed("AVX2"));
+  EXPECT_FALSE(kernelNamed(""));
+  const Kernel before = defaultKernel();
+  for (Kernel kernel : {Kernel::portable, Kernel::avx2, Kernel::avx512, Kernel::neon}) {
+    if (kernelAvailable(kernel)) continue;
+    EXPECT_FALSE(chooseDefaultKernel(kernel)) << describe(kernel);
+    EXPECT_EQ(defaultKernel(), before) << describe(kernel);
+  }
+  ASSERT_TRUE(chooseDefaultKernel(Kernel::portable));
+  EXPECT_EQ(defaultKernel(), Kernel::portable);
+  ASSERT_TRUE(chooseDefaultKernel(before));
 }
 
 TEST(Argon2idErrors, RefusesWhatTheStandardDoesNotAllow) {

@@ -46,12 +46,20 @@ namespace {
 TEST(Argon2idWipe, WorkingMemoryIsZeroWhenReleased) {
   const std::vector<std::uint8_t> password(16, 0x61);
   const std::vector<std::uint8_t> salt(16, 0x73);
-  // One thread for all lanes and a thread per lane: each wipes its own part.
-  for (std::uint32_t lanesPerThread : {1u, 4u}) {
-    SCOPED_TRACE("lanes per thread " + std::to_string(lanesPerThread));
+  // One thread for all lanes and a thread per lane: each wipes its own part;
+  // an area faulted in ahead is wiped the same.
+  struct Case {
+    std::uint32_t lanesPerThread;
+    bool prepared;
+  };
+  for (const Case c : {Case{1, false}, Case{4, false}, Case{1, true}}) {
+    const std::uint32_t lanesPerThread = c.lanesPerThread;
+    SCOPED_TRACE("lanes per thread " + std::to_string(lanesPerThread) +
+                 (c.prepared ? ", prepared ahead" : ""));
     gReleased = 0;
     gReleasedDirty = 0;
     std::vector<std::uint8_t> tag(32);
+    if (c.prepared) prepareFor({2, kMemoryKib, 4});
     gWatching = true;
     const auto err =
         argon2id({password, salt}, {2, kMemoryKib, 4}, tag, {.lanesPerThread = lanesPerThread});
