@@ -23,6 +23,11 @@ bool warns(const std::string& secret, Mode mode) {
   return secretStrengthWarning(secret, "", mode).has_value();
 }
 
+// Draws below n from the generator's own output, which the standard fixes to
+// the bit; its distributions are not, and would give each C++ library (the
+// host's and the phone build's) other secrets to test.
+std::size_t drawBelow(std::mt19937& random, std::size_t n) { return random() % n; }
+
 // k words drawn at random from the list are worth k * log10(2048) guesses
 // however they are joined. Each mode's line falls between two counts: below
 // it the secret must be warned about, above it not, and only the counts on
@@ -32,7 +37,6 @@ TEST(SecretStrength, RandomListWordsAreWarnedByTheirRealStrength) {
   const std::vector<std::string> words = listWords();
   ASSERT_EQ(words.size(), 2048u);
   std::mt19937 random(2048);
-  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
   for (const Mode mode : {kModeZeran, kModeBip39}) {
     const double line = std::log10(kWarnBelowSeconds) + std::log10(secondsToGuess(0, mode)) * -1;
     // the first count whose real strength is at or above the line
@@ -40,13 +44,25 @@ TEST(SecretStrength, RandomListWordsAreWarnedByTheirRealStrength) {
     for (const std::string separator : {" ", "-", ".", "_", ",", ", ", ""}) {
       for (int k = 2; k <= edge + 3; ++k) {
         if (k == edge - 1 || k == edge) continue;
+        // Above the line a draw made only of the commonest English words
+        // ("you", "pass", "food") may still be warned, since zxcvbn ranks
+        // such words far above 1 in 2048: one sample in twelve at most.
+        int warnedAboveTheLine = 0;
         for (int sample = 0; sample < 12; ++sample) {
           std::string secret;
-          for (int i = 0; i < k; ++i) secret += (i ? separator : "") + words[pick(random)];
+          for (int i = 0; i < k; ++i) {
+            secret += (i ? separator : "") + words[drawBelow(random, words.size())];
+          }
           if (validateSecret(secret)) continue;  // too short to be a secret at all
           SCOPED_TRACE(std::string(mode) + ": " + secret);
-          EXPECT_EQ(warns(secret, mode), k < edge);
+          if (k < edge) {
+            EXPECT_TRUE(warns(secret, mode));
+          } else if (warns(secret, mode)) {
+            ++warnedAboveTheLine;
+          }
         }
+        EXPECT_LE(warnedAboveTheLine, 1)
+            << mode << ", " << k << " words joined by \"" << separator << "\"";
       }
     }
   }
@@ -115,17 +131,16 @@ TEST(SecretStrength, MustNotWarn) {
   const std::vector<std::string> words = listWords();
   ASSERT_EQ(words.size(), 2048u);
   std::mt19937 random(12);
-  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-  std::uniform_int_distribution<int> printable(33, 126);
+  const auto printable = [&random] { return static_cast<char>(33 + drawBelow(random, 94)); };
   for (int sample = 0; sample < 40; ++sample) {
     std::string six, seven, twelve, sixteen;
     for (int i = 0; i < 7; ++i) {
-      const std::string& word = words[pick(random)];
+      const std::string& word = words[drawBelow(random, words.size())];
       if (i < 6) six += (i ? " " : "") + word;
       seven += (i ? "-" : "") + word;
     }
-    for (int i = 0; i < 12; ++i) twelve.push_back(static_cast<char>(printable(random)));
-    for (int i = 0; i < 16; ++i) sixteen.push_back(static_cast<char>(printable(random)));
+    for (int i = 0; i < 12; ++i) twelve.push_back(printable());
+    for (int i = 0; i < 16; ++i) sixteen.push_back(printable());
     SCOPED_TRACE(six + " / " + seven + " / " + twelve + " / " + sixteen);
     EXPECT_FALSE(warns(six, kModeZeran));
     EXPECT_FALSE(warns(seven, kModeBip39));
