@@ -9,9 +9,11 @@ import termios
 import unicodedata
 import unittest
 
+from wcwidth import wcswidth
+
 from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, VERSION,
-                                answer_secret, finish, known_phrase, run_at_terminal, spawn,
-                                step_through, wait_for_echo_off)
+                                acknowledge_warning, answer_secret, finish, known_phrase,
+                                run_at_terminal, spawn, step_through, wait_for_echo_off)
 
 # The countdown line carries its colour whether colour is on or not.
 COUNTDOWN = re.compile(r"\x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m")
@@ -31,6 +33,25 @@ def shown_phrase(output):
 
 def plain(output):
     return output.replace("\r\n", "\n")
+
+
+def columns_of(text):
+    """The columns the program gives `text`: an emoji sign with its
+    variation selector is two."""
+    return wcswidth(text.replace("\ufe0f", "")) + text.count("\ufe0f")
+
+
+def wrapped(message, columns=200):
+    """A signed message (sign, two spaces, text) as it reaches a terminal
+    `columns` wide (spawn's pseudo-terminal): broken between words, short of
+    the last column, its later lines indented four spaces."""
+    sign, text = message.split("  ", 1)
+    lines = [sign + " "]
+    for word in text.split(" "):
+        if lines[-1].strip() != sign and columns_of(f"{lines[-1]} {word}") >= columns:
+            lines.append("   ")
+        lines[-1] += " " + word
+    return "\n".join(lines)
 
 
 def without_countdown(output):
@@ -207,9 +228,12 @@ class PromptTests(unittest.TestCase):
 
         tail = out[out.rindex("Final batch"):]
         self.assertLess(tail.index("\x1b[?1049l"), tail.index("✅ Screen cleared - memory zeroed"))
+        # The standard secret is a well-known phrase: said again at the end.
         self.assertTrue(plain(tail).endswith(
             "\x1b[38;5;46m✅ Screen cleared - memory zeroed\n\x1b[0m\n"
-            "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m"))
+            "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m\x1b[38;5;226m"
+            + wrapped(strength_warning("under a second", "bip39", why="a well-known phrase"))
+            + "\n\x1b[0m"), repr(tail[-600:]))
 
     def test_generate_bip39_asks_length_and_passphrase(self):
         out, status, _ = run_at_terminal(["-m", "bip39", "generate"], TREZOR_SECRET, "TREZOR",
@@ -547,7 +571,7 @@ class StrengthWarningTests(unittest.TestCase):
         for args, mode, after_enter in cases:
             with self.subTest(mode=mode):
                 child = spawn(args)
-                answer_secret(child, WEAK_SECRET)
+                answer_secret(child, WEAK_SECRET, acknowledge=False)
                 child.expect_exact("Ctrl+C: stop")
                 self.assertNotIn("\x1b[?1049h", child.logfile_read.getvalue())
                 child.sendline("")
@@ -556,7 +580,7 @@ class StrengthWarningTests(unittest.TestCase):
                 out, status, _ = finish(child)
                 out = plain(out)
                 self.assertEqual(status, 0 if mode == "bip39" else 1)
-                warning = f"{YELLOW}{strength_warning('under a second', mode)}\n{RESET}\n"
+                warning = f"{YELLOW}{wrapped(strength_warning('under a second', mode))}\n{RESET}\n"
                 self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + warning + wait + "\n\n"
                               + after_enter, out)
                 if mode == "bip39":
@@ -564,7 +588,7 @@ class StrengthWarningTests(unittest.TestCase):
                     # said again, in one line, once the display is over
                     self.assertEqual(out.count("could be found"), 2)
                     self.assertIn("✅ Done. Memory zeroed.\n\x1b[0m" + YELLOW
-                                  + strength_warning("under a second", mode), out)
+                                  + wrapped(strength_warning("under a second", mode)), out)
                 else:
                     self.assertEqual(out.count("could be found"), 1)
 
@@ -709,6 +733,7 @@ class TypedTwiceTests(unittest.TestCase):
         child.expect_exact("Passphrase: ")
         wait_for_echo_off(child)
         child.sendline("")
+        self.assertTrue(acknowledge_warning(child))  # a well-known phrase
         step_through(child, 4)
         out, status, _ = finish(child)
         self.assertEqual(status, 0)

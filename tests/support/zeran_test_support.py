@@ -35,6 +35,17 @@ VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 SECRET = "correct horse battery staple"
 TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
 
+# At a terminal, the strength warning waits for Enter, before the phrase is
+# derived, after its last line, which ends with this. The standard secret
+# draws it (a well-known phrase), and so does the other one without the
+# passphrase it is used with; whether a passphrase makes up for a secret
+# depends on the mode, so the helpers below read the answer off the screen.
+WARNING_WAIT = "Ctrl+C: stop"
+# What comes after the passphrase in place of the warning's wait: the
+# progress line, the display (on the alternate screen, or without screen
+# control), a failure, check's copy prompt.
+AFTER_NO_WARNING = ("Deriving", "\x1b[?1049h", "YOUR MNEMONIC", "❌", "Enter the phrase as you wrote")
+
 # The checks of the self-test, by the names a failing one is reported under.
 SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
                     "word list", "zeran derivation", "bip39 derivation"]
@@ -255,21 +266,42 @@ def asks_twice(args):
     return "generate" in [a.decode() if isinstance(a, bytes) else a for a in args]
 
 
-def answer_secret(child, secret, passphrase=""):
+def peek_for(child, texts, timeout=30):
+    """Waits until one of `texts` has been written and returns its index,
+    leaving it and what came before it unread for the expectations that
+    follow (EOF: the program ended before any)."""
+    index = child.expect_exact([*texts, pexpect.EOF], timeout=timeout)
+    child.buffer = child.before + (child.after if index < len(texts) else "") + child.buffer
+    return index
+
+
+def acknowledge_warning(child, timeout=30):
+    """Presses Enter at the strength warning, as a person who has read it
+    would, when the program shows one; True if it did."""
+    if peek_for(child, (WARNING_WAIT, *AFTER_NO_WARNING), timeout) != 0:
+        return False
+    child.sendline("")
+    return True
+
+
+def answer_secret(child, secret, passphrase="", acknowledge=True):
     """Types the secret (twice where generate asks for it again) and then the
     passphrase, each once echo is off; a passphrase of None is one the
-    program does not ask for."""
+    program does not ask for. Then, unless told not to (a test of the
+    warning itself), presses Enter at the strength warning where the program
+    shows one; what was written stays unread."""
     wait_for_echo_off(child)
     child.sendline(secret)
     if asks_twice(child.args):
         child.expect_exact("Master Secret again: ")
         wait_for_echo_off(child)
         child.sendline(secret)
-    if passphrase is None:
-        return
-    child.expect_exact("Passphrase: ")
-    wait_for_echo_off(child)
-    child.sendline(passphrase)
+    if passphrase is not None:
+        child.expect_exact("Passphrase: ")
+        wait_for_echo_off(child)
+        child.sendline(passphrase)
+    if acknowledge:
+        acknowledge_warning(child)
 
 
 def step_through(child, batches, upto=None):
@@ -281,16 +313,17 @@ def step_through(child, batches, upto=None):
 
 
 def run_at_terminal(args, secret=SECRET, passphrase="", batches=0, length=None,
-                    **spawn_options):
+                    acknowledge=True, **spawn_options):
     """Starts the program, answers the length prompt (with `length`, when
-    given), the secret and passphrase prompts, presses Enter through
+    given), the secret and passphrase prompts and the strength warning (as
+    `answer_secret` does), presses Enter through
     `batches` batches of the display (none: what follows runs on its own)
     and waits for the end: what `finish` returns."""
     child = spawn(args, **spawn_options)
     if length is not None:
         child.expect_exact("Mnemonic length")
         child.sendline(length)
-    answer_secret(child, secret, passphrase)
+    answer_secret(child, secret, passphrase, acknowledge)
     step_through(child, batches)
     return finish(child)
 
@@ -408,16 +441,43 @@ class Terminal:
         self.wait_for(lambda: f"Batch {batch}/{batches}" in self.text()
                       and "Auto-exit in" in self.text(), f"batch {batch}", timeout)
 
-    def answer_secret(self, secret=SECRET, passphrase=""):
+    def said(self):
+        """The screen's text with its line breaks and runs of spaces as
+        single spaces: what it says, however a narrow screen broke it."""
+        return " ".join(self.text().split())
+
+    def answer_secret(self, secret=SECRET, passphrase="", acknowledge=True):
+        """Types the secret (twice at generate), the passphrase (unless
+        None: one the program does not ask for) and presses Enter at the
+        strength warning, as `answer_secret` does."""
         self.wait_for_echo_off()
+        mark = len(self.raw)
         self.child.sendline(secret)
         if asks_twice(self.child.args):
             self.wait_for_text("Master Secret again:")
             self.wait_for_echo_off()
             self.child.sendline(secret)
-        self.wait_for_text("Passphrase:")
-        self.wait_for_echo_off()
-        self.child.sendline(passphrase)
+        if passphrase is not None:
+            self.wait_for_text("Passphrase:")
+            self.wait_for_echo_off()
+            self.child.sendline(passphrase)
+        if acknowledge:
+            self.acknowledge_warning(mark)
+
+    def acknowledge_warning(self, since=0, timeout=30):
+        """Presses Enter at the strength warning, when the program shows one
+        in what it wrote after byte `since`; True if it did."""
+        def written():
+            return bytes(self.raw[since:]).decode("utf-8", "replace")
+
+        self.wait_for(lambda: any(t in written() for t in (WARNING_WAIT, *AFTER_NO_WARNING)),
+                      "the strength warning or what follows in its place", timeout)
+        found = min((written().find(t), t) for t in (WARNING_WAIT, *AFTER_NO_WARNING)
+                    if t in written())[1]
+        if found != WARNING_WAIT:
+            return False
+        self.child.sendline("")
+        return True
 
     def resize(self, columns, lines=50):
         self.pump()
