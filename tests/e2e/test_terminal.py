@@ -12,7 +12,7 @@ import unittest
 from wcwidth import wcswidth
 
 from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, VERSION,
-                                acknowledge_warning, answer_secret, finish, known_phrase,
+                                acknowledge_warning, answer_secret, bip39_phrase, finish, known_phrase,
                                 run_at_terminal, spawn, step_through, wait_for_echo_off)
 
 # The countdown line carries its colour whether colour is on or not.
@@ -521,33 +521,8 @@ def strength_warning(when, mode, grade="very weak", why="a common password"):
             " make a strong secret.")
 
 
-def bip39_phrase(secret, n=12):
-    """The bip39-mode phrase computed here, independently of the program:
-    the BIP39 seed of the secret as a "mnemonic sentence", its first bytes as
-    entropy, the standard checksum and word mapping."""
-    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
-              encoding="utf-8") as f:
-        words = f.read().split("\n")
-    size = n * 4 // 3
-    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
-                                  b"mnemonic", 2048)[:size]
-    bits = int.from_bytes(entropy, "big") << (n // 3)
-    bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
-    return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
-
-
 def bip39_phrase_with(secret, passphrase):
-    """bip39_phrase for a secret and passphrase (the scheme's salt takes the
-    passphrase after "mnemonic")."""
-    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
-              encoding="utf-8") as f:
-        words = f.read().split("\n")
-    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
-                                  ("mnemonic" + unicodedata.normalize("NFKD", passphrase)).encode(),
-                                  2048)[:16]
-    bits = int.from_bytes(entropy, "big") << 4
-    bits |= hashlib.sha256(entropy).digest()[0] >> 4
-    return " ".join(words[(bits >> (11 * (11 - i))) & 2047] for i in range(12))
+    return bip39_phrase(secret, passphrase)
 
 
 class StrengthWarningTests(unittest.TestCase):

@@ -8,6 +8,7 @@ The suites find this module on PYTHONPATH, which tests/CMakeLists.txt sets
 for every suite it runs."""
 
 import copy
+import hashlib
 import io
 import json
 import os
@@ -17,6 +18,7 @@ import socket
 import tempfile
 import termios
 import time
+import unicodedata
 
 import pexpect
 import pyte
@@ -33,6 +35,9 @@ VERSION = os.environ.get("ZERAN_VERSION", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
 SECRET = "correct horse battery staple"
+# A secret the strength warning leaves alone, for tests about other things
+# that read the whole screen; its phrases come from `bip39_phrase`.
+STRONG_SECRET = "x7#Kp2!vQ9zL@m4R"
 TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
 
 # At a terminal, the strength warning waits for Enter, before the phrase is
@@ -73,6 +78,23 @@ def known_phrase(fn, secret, passphrase="", n=27, r=0, salt=None):
                 and a.get("r", 0) == r and a.get("derivation_salt") == salt):
             return case["expect"]
     raise KeyError((fn, secret, passphrase, n, r, salt))
+
+
+def bip39_phrase(secret, passphrase="", n=12):
+    """The bip39-mode phrase computed here, independently of the program:
+    the BIP39 seed of the secret as a "mnemonic sentence" (its salt takes the
+    passphrase after "mnemonic"), its first bytes as entropy, the standard
+    checksum and word mapping."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
+              encoding="utf-8") as f:
+        words = f.read().split("\n")
+    size = n * 4 // 3
+    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
+                                  ("mnemonic" + unicodedata.normalize("NFKD", passphrase)).encode(),
+                                  2048)[:size]
+    bits = int.from_bytes(entropy, "big") << (n // 3)
+    bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
+    return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
 
 
 def wait_until(condition, what, timeout=30, poll=0.01):
