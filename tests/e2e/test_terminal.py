@@ -1,12 +1,10 @@
 """The terminal commands driven as a user drives them: the real binary in a
 pseudo-terminal (pexpect), or behind pipes and files."""
-import hashlib
 import os
 import re
 import signal
 import subprocess
 import termios
-import unicodedata
 import unittest
 
 from wcwidth import wcswidth
