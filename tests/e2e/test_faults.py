@@ -156,6 +156,9 @@ class StreamTests(unittest.TestCase):
                     if later == "Master Secret: ":
                         break
                 if cut == 3:
+                    # The strength warning's wait is one more line read.
+                    child.expect_exact("Ctrl+C: stop")
+                    child.sendeof()
                     child.expect_exact("Batch 1/")
                     child.sendintr()
                 out, status, lflag = finish(child)

@@ -11,8 +11,9 @@ import unittest
 
 import pexpect
 
-from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, Terminal,
-                                end_of, free_port, known_answers, known_phrase)
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, STRONG_SECRET, TREZOR_SECRET,
+                                Terminal, bip39_phrase, end_of, free_port, known_answers,
+                                known_phrase)
 
 FAKE_VALIDATE_BIN = os.environ["ZERAN_FAKE_VALIDATE_BIN"]
 
@@ -236,7 +237,9 @@ class DisplayEdgeTests(unittest.TestCase):
         terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], 40, 12,
                             binary=FAST_CLOCK_BINARY, env={"ZERAN_TEST_TICK_MS": "50"})
         try:
-            terminal.answer_secret()
+            # A secret without a warning said again below the ending, which
+            # would push it off a 12-line screen.
+            terminal.answer_secret(STRONG_SECRET)
             end_of(terminal)
             said = " ".join(terminal.text().split())
             self.assertIn("⏱ The display timed out after batch 1 of 4: words 4-12 were not "
@@ -285,13 +288,14 @@ class DisplayEdgeTests(unittest.TestCase):
                     self.assertEqual(terminal.close(), status)
 
     def test_no_color_turns_colour_off_and_clears_all_the_same(self):
-        words = BIP39_PHRASES[(SECRET, "", 12)]
+        # A secret without a warning said again below "Screen cleared".
+        words = bip39_phrase(STRONG_SECRET).split()
         for args, batches in ((["--mode", "bip39", "--words", "12", "derive"], 4), (["help"], 0)):
             with self.subTest(args):
                 terminal = Terminal(args, 40, 12, env={"NO_COLOR": "1"})
                 try:
                     if batches:
-                        terminal.answer_secret()
+                        terminal.answer_secret(STRONG_SECRET)
                     for batch in range(1, batches + 1):
                         terminal.wait_for_prompt(batch, batches)
                         terminal.child.sendline("")
@@ -353,11 +357,9 @@ class WideTerminalTests(unittest.TestCase):
     def run_derive(self, columns):
         terminal = Terminal(["--mode", "bip39", "--words", "12", "derive"], columns)
         try:
-            terminal.answer_secret()
-            # The example secret is a well-known phrase: its warning is one
-            # message, which a wide terminal wraps itself. Nothing else may.
-            terminal.wait_for(lambda: b"make a strong secret." in terminal.raw, "the warning")
-            terminal.screen.wraps = 0
+            # A secret without a warning: the warning is wrapped between
+            # words at every width, so it is the one text that differs.
+            terminal.answer_secret(STRONG_SECRET)
             for batch in range(1, 5):
                 terminal.wait_for(lambda: f"Batch {batch}/4" in terminal.text()
                                   and "Auto-exit in" in terminal.text(), f"batch {batch}")
@@ -371,7 +373,8 @@ class WideTerminalTests(unittest.TestCase):
         eighty = self.run_derive(80)
         wide = self.run_derive(200)
         self.assertEqual(without_countdown(eighty.raw), without_countdown(wide.raw))
-        self.assertIn("\x1b[38;5;15mnow            \x1b[0m \x1b[38;5;226m  2.\x1b[0m",
+        first = bip39_phrase(STRONG_SECRET).split()[0]
+        self.assertIn(f"\x1b[38;5;15m{first:15}\x1b[0m \x1b[38;5;226m  2.\x1b[0m",
                       eighty.raw.decode())
         self.assertEqual(eighty.screen.wraps, 0, eighty.text())
 

@@ -1,17 +1,17 @@
 """The terminal commands driven as a user drives them: the real binary in a
 pseudo-terminal (pexpect), or behind pipes and files."""
-import hashlib
 import os
 import re
 import signal
 import subprocess
 import termios
-import unicodedata
 import unittest
 
+from wcwidth import wcswidth
+
 from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, TREZOR_SECRET, VERSION,
-                                answer_secret, finish, known_phrase, run_at_terminal, spawn,
-                                step_through, wait_for_echo_off)
+                                acknowledge_warning, answer_secret, bip39_phrase, finish, known_phrase,
+                                run_at_terminal, spawn, step_through, wait_for_echo_off)
 
 # The countdown line carries its colour whether colour is on or not.
 COUNTDOWN = re.compile(r"\x1b\[38;5;226m⏱  Auto-exit in \d+ seconds[^\x1b]*\x1b\[0m")
@@ -31,6 +31,25 @@ def shown_phrase(output):
 
 def plain(output):
     return output.replace("\r\n", "\n")
+
+
+def columns_of(text):
+    """The columns the program gives `text`: an emoji sign with its
+    variation selector is two."""
+    return wcswidth(text.replace("\ufe0f", "")) + text.count("\ufe0f")
+
+
+def wrapped(message, columns=200):
+    """A signed message (sign, two spaces, text) as it reaches a terminal
+    `columns` wide (spawn's pseudo-terminal): broken between words, short of
+    the last column, its later lines indented four spaces."""
+    sign, text = message.split("  ", 1)
+    lines = [sign + " "]
+    for word in text.split(" "):
+        if lines[-1].strip() != sign and columns_of(f"{lines[-1]} {word}") >= columns:
+            lines.append("   ")
+        lines[-1] += " " + word
+    return "\n".join(lines)
 
 
 def without_countdown(output):
@@ -207,9 +226,12 @@ class PromptTests(unittest.TestCase):
 
         tail = out[out.rindex("Final batch"):]
         self.assertLess(tail.index("\x1b[?1049l"), tail.index("✅ Screen cleared - memory zeroed"))
+        # The standard secret is a well-known phrase: said again at the end.
         self.assertTrue(plain(tail).endswith(
             "\x1b[38;5;46m✅ Screen cleared - memory zeroed\n\x1b[0m\n"
-            "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m"))
+            "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m\x1b[38;5;226m"
+            + wrapped(strength_warning("under a second", "bip39", why="a well-known phrase"))
+            + "\n\x1b[0m"), repr(tail[-600:]))
 
     def test_generate_bip39_asks_length_and_passphrase(self):
         out, status, _ = run_at_terminal(["-m", "bip39", "generate"], TREZOR_SECRET, "TREZOR",
@@ -497,33 +519,8 @@ def strength_warning(when, mode, grade="very weak", why="a common password"):
             " make a strong secret.")
 
 
-def bip39_phrase(secret, n=12):
-    """The bip39-mode phrase computed here, independently of the program:
-    the BIP39 seed of the secret as a "mnemonic sentence", its first bytes as
-    entropy, the standard checksum and word mapping."""
-    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
-              encoding="utf-8") as f:
-        words = f.read().split("\n")
-    size = n * 4 // 3
-    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
-                                  b"mnemonic", 2048)[:size]
-    bits = int.from_bytes(entropy, "big") << (n // 3)
-    bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
-    return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
-
-
 def bip39_phrase_with(secret, passphrase):
-    """bip39_phrase for a secret and passphrase (the scheme's salt takes the
-    passphrase after "mnemonic")."""
-    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
-              encoding="utf-8") as f:
-        words = f.read().split("\n")
-    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
-                                  ("mnemonic" + unicodedata.normalize("NFKD", passphrase)).encode(),
-                                  2048)[:16]
-    bits = int.from_bytes(entropy, "big") << 4
-    bits |= hashlib.sha256(entropy).digest()[0] >> 4
-    return " ".join(words[(bits >> (11 * (11 - i))) & 2047] for i in range(12))
+    return bip39_phrase(secret, passphrase)
 
 
 class StrengthWarningTests(unittest.TestCase):
@@ -547,7 +544,7 @@ class StrengthWarningTests(unittest.TestCase):
         for args, mode, after_enter in cases:
             with self.subTest(mode=mode):
                 child = spawn(args)
-                answer_secret(child, WEAK_SECRET)
+                answer_secret(child, WEAK_SECRET, acknowledge=False)
                 child.expect_exact("Ctrl+C: stop")
                 self.assertNotIn("\x1b[?1049h", child.logfile_read.getvalue())
                 child.sendline("")
@@ -556,7 +553,7 @@ class StrengthWarningTests(unittest.TestCase):
                 out, status, _ = finish(child)
                 out = plain(out)
                 self.assertEqual(status, 0 if mode == "bip39" else 1)
-                warning = f"{YELLOW}{strength_warning('under a second', mode)}\n{RESET}\n"
+                warning = f"{YELLOW}{wrapped(strength_warning('under a second', mode))}\n{RESET}\n"
                 self.assertIn("\x1b[38;5;141m   Passphrase: \x1b[0m\n\n" + warning + wait + "\n\n"
                               + after_enter, out)
                 if mode == "bip39":
@@ -564,7 +561,7 @@ class StrengthWarningTests(unittest.TestCase):
                     # said again, in one line, once the display is over
                     self.assertEqual(out.count("could be found"), 2)
                     self.assertIn("✅ Done. Memory zeroed.\n\x1b[0m" + YELLOW
-                                  + strength_warning("under a second", mode), out)
+                                  + wrapped(strength_warning("under a second", mode)), out)
                 else:
                     self.assertEqual(out.count("could be found"), 1)
 
@@ -709,6 +706,7 @@ class TypedTwiceTests(unittest.TestCase):
         child.expect_exact("Passphrase: ")
         wait_for_echo_off(child)
         child.sendline("")
+        self.assertTrue(acknowledge_warning(child))  # a well-known phrase
         step_through(child, 4)
         out, status, _ = finish(child)
         self.assertEqual(status, 0)

@@ -11,13 +11,16 @@ import tempfile
 import time
 import unittest
 
-from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, Terminal, end_of,
-                                known_answers)
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, STRONG_SECRET, Terminal,
+                                bip39_phrase, end_of, known_answers)
 
 BIP39_ARGS = ["--mode", "bip39", "--words", "12", "derive"]
 PHRASE = next(case["expect"].split() for case in known_answers("derive_bip39")
               if case["args"]["secret"] == SECRET and case["args"]["passphrase"] == ""
               and case["args"]["n"] == 12)
+# Where the whole ending must be on a 12-line screen, a secret without the
+# warning that is said again below it.
+STRONG_PHRASE = bip39_phrase(STRONG_SECRET).split()
 WEAK_SECRET = "password1"
 SIZES = ((40, 12), (80, 24))
 # Words of the program's own texts that a phrase word may share.
@@ -25,9 +28,9 @@ OWN_WORDS = set("""your mnemonic words mode batch press enter for next final cle
 auto in seconds if idle to now shown not yet word back""".split())
 
 
-def words_on(text):
+def words_on(text, phrase=PHRASE):
     """The phrase's words that stand anywhere in `text`."""
-    return {w for w in set(PHRASE) - OWN_WORDS if re.search(rf"\b{w}\b", text)}
+    return {w for w in set(phrase) - OWN_WORDS if re.search(rf"\b{w}\b", text)}
 
 
 def said(terminal):
@@ -120,7 +123,7 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
             with self.subTest(mode=mode):
                 terminal = Terminal(args, 40, 12)
                 try:
-                    terminal.answer_secret(WEAK_SECRET)
+                    terminal.answer_secret(WEAK_SECRET, acknowledge=False)
                     wait_until_said(terminal, "Ctrl+C: stop")
                     self.assertIn(f"could be found in under a second by a well-equipped "
                                   f"attacker ({mode} mode)", said(terminal))
@@ -139,7 +142,7 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
                         terminal.child.sendline("")
                     end_of(terminal)
                     # Said again once the words are gone.
-                    self.assertIn("could be found", terminal.text())
+                    self.assertIn("could be found", said(terminal))
                 finally:
                     self.assertEqual(terminal.close(), 0)
 
@@ -151,7 +154,7 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
             self.assertIn("A passphrase on the command line can be seen by other programs",
                           said(terminal))
             terminal.wait_for_echo_off()
-            terminal.child.sendline(SECRET)
+            terminal.child.sendline(STRONG_SECRET)
             wait_until_said(terminal, "Passphrase: taken from the command line")
             self.assertEqual(terminal.screen.wraps, 0, terminal.text())
         finally:
@@ -177,7 +180,7 @@ class HonestEndingTests(unittest.TestCase):
                 terminal = Terminal(BIP39_ARGS, columns, lines, binary=FAST_CLOCK_BINARY,
                                     env={"ZERAN_TEST_TICK_MS": "50"})
                 try:
-                    terminal.answer_secret()
+                    terminal.answer_secret(STRONG_SECRET)
                     self.check_early_end(terminal, "The display timed out")
                 finally:
                     self.assertEqual(terminal.close(), 1)
@@ -185,7 +188,7 @@ class HonestEndingTests(unittest.TestCase):
     def test_the_end_of_input(self):
         terminal = Terminal(BIP39_ARGS, 40, 12)
         try:
-            terminal.answer_secret()
+            terminal.answer_secret(STRONG_SECRET)
             terminal.wait_for_prompt(1, 4)
             terminal.child.sendeof()
             self.check_early_end(terminal, "The input ended")
@@ -235,7 +238,7 @@ class ClearMeansClearedTests(unittest.TestCase):
             with self.subTest(term=term):
                 terminal = Terminal(BIP39_ARGS, 40, 12, term=term)
                 try:
-                    terminal.answer_secret()
+                    terminal.answer_secret(STRONG_SECRET)
                     for batch in range(1, 5):
                         terminal.wait_for_prompt(batch, 4)
                         terminal.child.sendline("")
@@ -243,7 +246,8 @@ class ClearMeansClearedTests(unittest.TestCase):
                     self.assertIn("the phrase is still in its scrollback. Close the window to "
                                   "clear it, or run: TERM=xterm clear", said(terminal))
                     self.assertNotIn("Screen cleared", said(terminal))
-                    self.assertTrue(words_on(terminal.screen.everything()))  # as it says
+                    # as it says
+                    self.assertTrue(words_on(terminal.screen.everything(), STRONG_PHRASE))
                 finally:
                     self.assertEqual(terminal.close(), 0)
 
@@ -259,8 +263,7 @@ class WordWrapTests(unittest.TestCase):
                 try:
                     terminal.wait_for_text("Mnemonic length")
                     terminal.child.sendline("12")
-                    terminal.wait_for_echo_off()
-                    terminal.child.sendline(WEAK_SECRET)
+                    terminal.answer_secret(WEAK_SECRET, passphrase=None, acknowledge=False)
                     wait_until_said(terminal, "Ctrl+C: stop")
                     terminal.child.sendline("")
                     for batch in range(1, 5):

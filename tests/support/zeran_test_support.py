@@ -8,6 +8,7 @@ The suites find this module on PYTHONPATH, which tests/CMakeLists.txt sets
 for every suite it runs."""
 
 import copy
+import hashlib
 import io
 import json
 import os
@@ -17,6 +18,7 @@ import socket
 import tempfile
 import termios
 import time
+import unicodedata
 
 import pexpect
 import pyte
@@ -33,7 +35,21 @@ VERSION = os.environ.get("ZERAN_VERSION", "")
 VECTORS_DIR = os.environ.get("ZERAN_VECTORS_DIR", "")
 
 SECRET = "correct horse battery staple"
+# A secret the strength warning leaves alone, for tests about other things
+# that read the whole screen; its phrases come from `bip39_phrase`.
+STRONG_SECRET = "x7#Kp2!vQ9zL@m4R"
 TREZOR_SECRET = "legal winner thank year wave sausage worth useful legal winner thank yellow"
+
+# At a terminal, the strength warning waits for Enter, before the phrase is
+# derived, after its last line, which ends with this. The standard secret
+# draws it (a well-known phrase), and so does the other one without the
+# passphrase it is used with; whether a passphrase makes up for a secret
+# depends on the mode, so the helpers below read the answer off the screen.
+WARNING_WAIT = "Ctrl+C: stop"
+# What comes after the passphrase in place of the warning's wait: the
+# progress line, the display (on the alternate screen, or without screen
+# control), a failure, check's copy prompt.
+AFTER_NO_WARNING = ("Deriving", "\x1b[?1049h", "YOUR MNEMONIC", "❌", "Enter the phrase as you wrote")
 
 # The checks of the self-test, by the names a failing one is reported under.
 SELF_TEST_CHECKS = ["SHA-256", "HKDF-SHA256", "PBKDF2-HMAC-SHA512", "Argon2id", "NFKD",
@@ -62,6 +78,23 @@ def known_phrase(fn, secret, passphrase="", n=27, r=0, salt=None):
                 and a.get("r", 0) == r and a.get("derivation_salt") == salt):
             return case["expect"]
     raise KeyError((fn, secret, passphrase, n, r, salt))
+
+
+def bip39_phrase(secret, passphrase="", n=12):
+    """The bip39-mode phrase computed here, independently of the program:
+    the BIP39 seed of the secret as a "mnemonic sentence" (its salt takes the
+    passphrase after "mnemonic"), its first bytes as entropy, the standard
+    checksum and word mapping."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "wordlist.txt"),
+              encoding="utf-8") as f:
+        words = f.read().split("\n")
+    size = n * 4 // 3
+    entropy = hashlib.pbkdf2_hmac("sha512", unicodedata.normalize("NFKD", secret).encode(),
+                                  ("mnemonic" + unicodedata.normalize("NFKD", passphrase)).encode(),
+                                  2048)[:size]
+    bits = int.from_bytes(entropy, "big") << (n // 3)
+    bits |= hashlib.sha256(entropy).digest()[0] >> (8 - n // 3)
+    return " ".join(words[(bits >> (11 * (n - 1 - i))) & 2047] for i in range(n))
 
 
 def wait_until(condition, what, timeout=30, poll=0.01):
@@ -255,21 +288,42 @@ def asks_twice(args):
     return "generate" in [a.decode() if isinstance(a, bytes) else a for a in args]
 
 
-def answer_secret(child, secret, passphrase=""):
+def peek_for(child, texts, timeout=30):
+    """Waits until one of `texts` has been written and returns its index,
+    leaving it and what came before it unread for the expectations that
+    follow (EOF: the program ended before any)."""
+    index = child.expect_exact([*texts, pexpect.EOF], timeout=timeout)
+    child.buffer = child.before + (child.after if index < len(texts) else "") + child.buffer
+    return index
+
+
+def acknowledge_warning(child, timeout=30):
+    """Presses Enter at the strength warning, as a person who has read it
+    would, when the program shows one; True if it did."""
+    if peek_for(child, (WARNING_WAIT, *AFTER_NO_WARNING), timeout) != 0:
+        return False
+    child.sendline("")
+    return True
+
+
+def answer_secret(child, secret, passphrase="", acknowledge=True):
     """Types the secret (twice where generate asks for it again) and then the
     passphrase, each once echo is off; a passphrase of None is one the
-    program does not ask for."""
+    program does not ask for. Then, unless told not to (a test of the
+    warning itself), presses Enter at the strength warning where the program
+    shows one; what was written stays unread."""
     wait_for_echo_off(child)
     child.sendline(secret)
     if asks_twice(child.args):
         child.expect_exact("Master Secret again: ")
         wait_for_echo_off(child)
         child.sendline(secret)
-    if passphrase is None:
-        return
-    child.expect_exact("Passphrase: ")
-    wait_for_echo_off(child)
-    child.sendline(passphrase)
+    if passphrase is not None:
+        child.expect_exact("Passphrase: ")
+        wait_for_echo_off(child)
+        child.sendline(passphrase)
+    if acknowledge:
+        acknowledge_warning(child)
 
 
 def step_through(child, batches, upto=None):
@@ -281,16 +335,17 @@ def step_through(child, batches, upto=None):
 
 
 def run_at_terminal(args, secret=SECRET, passphrase="", batches=0, length=None,
-                    **spawn_options):
+                    acknowledge=True, **spawn_options):
     """Starts the program, answers the length prompt (with `length`, when
-    given), the secret and passphrase prompts, presses Enter through
+    given), the secret and passphrase prompts and the strength warning (as
+    `answer_secret` does), presses Enter through
     `batches` batches of the display (none: what follows runs on its own)
     and waits for the end: what `finish` returns."""
     child = spawn(args, **spawn_options)
     if length is not None:
         child.expect_exact("Mnemonic length")
         child.sendline(length)
-    answer_secret(child, secret, passphrase)
+    answer_secret(child, secret, passphrase, acknowledge)
     step_through(child, batches)
     return finish(child)
 
@@ -408,16 +463,43 @@ class Terminal:
         self.wait_for(lambda: f"Batch {batch}/{batches}" in self.text()
                       and "Auto-exit in" in self.text(), f"batch {batch}", timeout)
 
-    def answer_secret(self, secret=SECRET, passphrase=""):
+    def said(self):
+        """The screen's text with its line breaks and runs of spaces as
+        single spaces: what it says, however a narrow screen broke it."""
+        return " ".join(self.text().split())
+
+    def answer_secret(self, secret=SECRET, passphrase="", acknowledge=True):
+        """Types the secret (twice at generate), the passphrase (unless
+        None: one the program does not ask for) and presses Enter at the
+        strength warning, as `answer_secret` does."""
         self.wait_for_echo_off()
+        mark = len(self.raw)
         self.child.sendline(secret)
         if asks_twice(self.child.args):
             self.wait_for_text("Master Secret again:")
             self.wait_for_echo_off()
             self.child.sendline(secret)
-        self.wait_for_text("Passphrase:")
-        self.wait_for_echo_off()
-        self.child.sendline(passphrase)
+        if passphrase is not None:
+            self.wait_for_text("Passphrase:")
+            self.wait_for_echo_off()
+            self.child.sendline(passphrase)
+        if acknowledge:
+            self.acknowledge_warning(mark)
+
+    def acknowledge_warning(self, since=0, timeout=30):
+        """Presses Enter at the strength warning, when the program shows one
+        in what it wrote after byte `since`; True if it did."""
+        def written():
+            return bytes(self.raw[since:]).decode("utf-8", "replace")
+
+        self.wait_for(lambda: any(t in written() for t in (WARNING_WAIT, *AFTER_NO_WARNING)),
+                      "the strength warning or what follows in its place", timeout)
+        found = min((written().find(t), t) for t in (WARNING_WAIT, *AFTER_NO_WARNING)
+                    if t in written())[1]
+        if found != WARNING_WAIT:
+            return False
+        self.child.sendline("")
+        return True
 
     def resize(self, columns, lines=50):
         self.pump()
