@@ -297,6 +297,17 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
   return std::move(*phrase);
 }
 
+// The strength warning said again once the words are gone, in one line of
+// the screen, so that the ending above it stays on a phone's screen: its
+// grade ("This secret is very weak") and where the whole text stands.
+std::string strengthReminder(std::string_view warning, LayoutWidth width) {
+  const std::string_view grade = warning.substr(0, warning.find(':'));
+  const std::string full = std::string(grade) + ": see the warning above the phrase.";
+  const std::string brief = std::string(grade) + " (see above).";
+  return firstThatFits(messageWidth(width),
+                       {full, brief, std::string("⚠️  Weak secret (see above).")});
+}
+
 // The phrase in batches, then what to keep in mind. A display that ended
 // before its last batch is no success: the user holds part of a phrase.
 int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
@@ -313,11 +324,11 @@ int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
         "⚠️  Not every word was shown: what you wrote down is not the whole phrase. "
         "Memory zeroed.\n",
         colorYellow, width);
-    if (warning) printFitted(*warning + "\n", colorYellow, width);
+    if (warning) printFitted(strengthReminder(*warning, width) + "\n", colorYellow, width);
     return 1;
   }
   printFitted("✅ Done. Memory zeroed.\n", colorGreen, width);
-  if (warning) printFitted(*warning + "\n", colorYellow, width);
+  if (warning) printFitted(strengthReminder(*warning, width) + "\n", colorYellow, width);
   if (flow.command != Command::generate) return 0;
   printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan, width);
   if (usedPassphrase) {

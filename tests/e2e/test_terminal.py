@@ -230,8 +230,7 @@ class PromptTests(unittest.TestCase):
         self.assertTrue(plain(tail).endswith(
             "\x1b[38;5;46m✅ Screen cleared - memory zeroed\n\x1b[0m\n"
             "\x1b[38;5;46m✅ Done. Memory zeroed.\n\x1b[0m\x1b[38;5;226m"
-            + wrapped(strength_warning("under a second", "bip39", why="a well-known phrase"))
-            + "\n\x1b[0m"), repr(tail[-600:]))
+            + STRENGTH_REMINDER + "\n\x1b[0m"), repr(tail[-600:]))
 
     def test_generate_bip39_asks_length_and_passphrase(self):
         out, status, _ = run_at_terminal(["-m", "bip39", "generate"], TREZOR_SECRET, "TREZOR",
@@ -512,6 +511,10 @@ RED = "\x1b[38;5;196m"
 RESET = "\x1b[0m"
 
 
+# The strength warning said again after the display, in one line.
+STRENGTH_REMINDER = "⚠️  This secret is very weak: see the warning above the phrase."
+
+
 def strength_warning(when, mode, grade="very weak", why="a common password"):
     return (f"⚠️  This secret is {grade}: it could be found in {when} by a well-equipped attacker"
             f" ({mode} mode), because it is built on {why}. If money already depends on it, move"
@@ -559,11 +562,9 @@ class StrengthWarningTests(unittest.TestCase):
                 if mode == "bip39":
                     self.assertEqual(shown_phrase(out), bip39_phrase(WEAK_SECRET))
                     # said again, in one line, once the display is over
-                    self.assertEqual(out.count("could be found"), 2)
                     self.assertIn("✅ Done. Memory zeroed.\n\x1b[0m" + YELLOW
-                                  + wrapped(strength_warning("under a second", mode)), out)
-                else:
-                    self.assertEqual(out.count("could be found"), 1)
+                                  + STRENGTH_REMINDER + "\n", out)
+                self.assertEqual(out.count("could be found"), 1)
 
     def test_passphrase_counts_and_strong_secrets_add_nothing(self):
         cases = [

@@ -141,8 +141,9 @@ class WarningBeforeTheWordsTests(unittest.TestCase):
                                          list(range(first + 1, min(first + 3, words) + 1)))
                         terminal.child.sendline("")
                     end_of(terminal)
-                    # Said again once the words are gone.
-                    self.assertIn("could be found", said(terminal))
+                    # Said again, in one line of the screen, once the words
+                    # are gone.
+                    self.assertIn("Weak secret (see above).", said(terminal))
                 finally:
                     self.assertEqual(terminal.close(), 0)
 
