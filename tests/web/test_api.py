@@ -209,15 +209,20 @@ class ApiTest(unittest.TestCase):
 
     def test_a_browser_without_the_token_gets_a_page_scripts_get_json(self):
         navigations = [{"Sec-Fetch-Mode": "navigate"}, {"Accept": "text/html,*/*;q=0.8"}]
-        for path in ("/", "/?token=" + "0" * 64, "/api/generate"):
+        # No token is a reload of this run's page; a token of an earlier run
+        # is a link that has expired.
+        reloaded = (b"This page cannot be reloaded", b"key lives only in the open page")
+        expired = (b"This link has expired", b"access key of an earlier run")
+        for path, said in (("/", reloaded), ("/?token=" + "0" * 64, expired),
+                           ("/api/generate", reloaded)):
             for headers in navigations:
                 with self.subTest(path=path, headers=headers):
                     status, got_headers, page = self.server.request("GET", path,
                                                                     headers=headers)
                     self.assertEqual(status, 401)
                     self.assertEqual(got_headers["content-type"], "text/html; charset=utf-8")
-                    self.assertIn(b"This page cannot be reloaded", page)
-                    self.assertIn(b"key lives only in the open page", page)
+                    for text in said:
+                        self.assertIn(text, page)
                     self.assertNotIn(b"<script", page)
             with self.subTest(path=path, headers="script"):
                 self.assertEqual(self.server.request("GET", path)[2], UNAUTHORIZED)
