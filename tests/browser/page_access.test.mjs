@@ -115,7 +115,7 @@ describe('layout', () => {
   for (const screen of screens) {
     it(`puts the task in view at ${screen.width}x${screen.height}`, async () => {
       await withPage({ ...screen, phrase: PHRASE }, async (page) => {
-        const form = ['.tabs', '#wordCount', '#secret', '#passphrase', '#generateBtn'];
+        const form = ['.tabs', '#wordCount', '#secret', '#secretConfirm', '#passphrase', '#generateBtn'];
         assert.deepEqual(await onScreen(page, form), allTrue(form));
         const order = await page.evaluate(() => {
           const top = (s) => document.querySelector(s).getBoundingClientRect().top;
@@ -314,10 +314,11 @@ describe('keyboard and screen reader', () => {
   }
 
   it('starts the Tab order at the form and leaves the clocks for last', async () => {
-    const form = ['modeZeran', 'wordCount', 'secret', 'passphrase', 'generateBtn'];
+    const form = ['modeZeran', 'wordCount', 'secret', 'secretEye', 'secretConfirm', 'confirmEye',
+      'passphrase', 'generateBtn', 'taskSwitch'];
     for (const screen of [PHONE, WIDE]) {
       await withPage({ ...screen }, async (page) => {
-        assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle'], `${screen.width} px`);
+        assert.deepEqual(await tabWalk(page, form.length + 1), [...form, 'clocksToggle'], `${screen.width} px`);
         await page.keyboard.press('Enter');
         assert.deepEqual(await tabWalk(page, 2), ['clockInterval', 'button'], `${screen.width} px`);
         assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
@@ -366,6 +367,7 @@ describe('keyboard and screen reader', () => {
     const words = PHRASE.split(' ');
     await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
       await page.fill('#secret', SECRET);
+      await page.fill('#secretConfirm', SECRET);
       await page.press('#secret', 'Enter');
       await page.waitForSelector('#phraseView:not([hidden])');
       assert.equal(await focused(page), 'wordCards');
