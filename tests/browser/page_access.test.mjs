@@ -277,6 +277,21 @@ const views = [
   },
   { name: 'the QR code shown', go: async (page) => { await page.click('#qrBox'); } },
   { name: 'home after Escape', go: async (page) => { await page.keyboard.press('Escape'); } },
+  {
+    name: 'a written copy checked, with the secret shown',
+    go: async (page) => {
+      await page.route('**/api/check', (route) => fulfilSealed(route, page, {
+        body: JSON.stringify({ success: true, match: false, copyWords: 27, phraseWords: 27, missingWord: 0, extraWord: 0,
+          notListWords: [3], typedAs: ['timbr'], differ: [7], swapped: [], mostDiffer: false }),
+      }));
+      await page.click('#taskSwitch');
+      await page.fill('#secret', SECRET);
+      await page.click('#secretEye');
+      await page.fill('#copyText', 'a written copy');
+      await page.click('#checkBtn');
+      await page.waitForSelector('#checkResult p');
+    },
+  },
 ];
 
 // One walk through the views per screen; axe-core looks at each on the phone.
