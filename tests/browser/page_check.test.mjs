@@ -52,6 +52,23 @@ describe('one rule for secrets', () => {
   });
 });
 
+describe('spaces in the passphrase', () => {
+  it('points out a space at either end before anything is derived', async () => {
+    await withPage({}, async (page) => {
+      for (const [typed, said] of [
+        [' pass', 'Your passphrase begins with a space: it counts here.'],
+        ['pass ', 'Your passphrase ends with a space: it counts here.'],
+        [' pass\t', 'Your passphrase begins and ends with a space: both count here.'],
+        ['pass word', ''],
+        ['', ''],
+      ]) {
+        await page.fill('#passphrase', typed);
+        assert.equal(await text(page, '#passphraseSpaces'), said, JSON.stringify(typed));
+      }
+    });
+  });
+});
+
 describe('confirm field', () => {
   it('refuses to send a secret typed differently twice, and shows or hides each field', async () => {
     await withPage({}, async (page) => {
