@@ -21,21 +21,36 @@ Result<std::string> generateWebToken() {
   return token;
 }
 
-bool hasValidToken(const HttpRequest& request) {
-  // Only the page's address may carry the token: a URL with it elsewhere
-  // could be posted to by any web site that learns it.
+namespace {
+
+// The token the request presents, right or wrong, or "" for none. Only the
+// page's address may carry it in the query: a URL with it elsewhere could be
+// posted to by any web site that learns it.
+std::string presentedToken(const HttpRequest& request) {
   std::string presented;
   if (request.method == "GET" && requestPath(request.target) == "/") {
     presented = firstQueryValue(request.target, "token").value_or("");
   }
   if (presented.empty()) presented = std::string(request.header("X-Access-Token").value_or(""));
+  return presented;
+}
+
+}  // namespace
+
+bool hasValidToken(const HttpRequest& request) {
+  const std::string presented = presentedToken(request);
   if (presented.empty() || presented.size() != accessToken.size()) return false;
   return constantTimeEquals(asBytes(presented), asBytes(accessToken));
 }
 
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
   if (hasValidToken(request)) return std::nullopt;
-  if (isNavigation(request)) return linkExpiredPage();
+  // No token at all is a reload or a discarded tab of this run (the page
+  // drops the token from its address as it loads); a wrong one is a link
+  // kept from an earlier run.
+  if (isNavigation(request)) {
+    return presentedToken(request).empty() ? pageCannotBeReloaded() : linkExpiredPage();
+  }
   return webErrorReply(401, "Unauthorized");
 }
 

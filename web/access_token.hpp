@@ -27,8 +27,9 @@ bool hasValidToken(const HttpRequest& request);
 
 // The guard's test on its own, for a request head whose body is not read
 // yet: nothing when the request carries the token; otherwise 401 with the
-// unauthorized reply, or for a browser loading a page the short page that
-// says the link has expired.
+// unauthorized reply, or for a browser loading a page a short page: that the
+// page cannot be reloaded when no token is presented, that the link has
+// expired when a token of another run is.
 std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request);
 
 // The head check of the API routes: 403 with a JSON reply ("Forbidden") for

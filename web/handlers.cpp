@@ -1,9 +1,13 @@
 #include "web/handlers.hpp"
 
+#include <expected>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/bip39_scheme.hpp"
+#include "engine/copy_comparison.hpp"
 #include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/secret_strength.hpp"
@@ -80,33 +84,45 @@ HttpReply handleIndex(const HttpRequest&) {
 
 namespace {
 
-HttpReply generate(const HttpRequest& request) {
-  if (request.method != "POST") return methodNotAllowed("POST");
+// A request decoded, checked and derived from; the secret and passphrase
+// are wiped already.
+struct Derived {
+  WebRequest input;
+  SecretText phrase;
+  std::optional<std::string> warning;
+};
+
+// Everything generate and check share, the derivation gate included: the
+// phrase, or the reply that refuses the request.
+std::expected<Derived, HttpReply> derivePhrase(const HttpRequest& request) {
+  if (request.method != "POST") return std::unexpected(methodNotAllowed("POST"));
   // No phrase may come from a build that fails its known answers.
   if (auto err = ensureSelfTestPassed())
-    return generateError("Self-test failed: " + err->message());
-  if (request.bodyTooLarge) return generateError("Invalid request");
+    return std::unexpected(generateError("Self-test failed: " + err->message()));
+  if (request.bodyTooLarge) return std::unexpected(generateError("Invalid request"));
   auto decoded = decodeWebRequest(request.body.view());
   if (!decoded) {
     // Text that is not UTF-8 is named; every other fault is a bad request.
     const std::string& why = decoded.error().message();
-    return generateError(why == kSecretNotUtf8 || why == kPassphraseNotUtf8 ? why
-                                                                            : "Invalid request");
+    return std::unexpected(generateError(
+        why == kSecretNotUtf8 || why == kPassphraseNotUtf8 ? why : "Invalid request"));
   }
-  WebRequest& input = *decoded;
+  Derived derived{std::move(*decoded), SecretText(), std::nullopt};
+  WebRequest& input = derived.input;
 
-  if (auto err = validateSecret(input.Secret.view())) return generateError(err->message());
+  if (auto err = validateSecret(input.Secret.view()))
+    return std::unexpected(generateError(err->message()));
 
-  if (input.Mode != 0 && input.Mode != 1) return generateError("Invalid mode");
-  const std::optional<std::string> warning = secretStrengthWarning(
-      input.Secret.view(), input.Passphrase.view(), input.Mode == 1 ? kModeBip39 : kModeZeran);
+  if (input.Mode != 0 && input.Mode != 1) return std::unexpected(generateError("Invalid mode"));
+  derived.warning = secretStrengthWarning(input.Secret.view(), input.Passphrase.view(),
+                                          input.Mode == 1 ? kModeBip39 : kModeZeran);
 
   // Counts the expansion cannot serve are refused at once, before any
   // memory is reserved, so they need no slot; bip39 needs none either.
   std::optional<DerivationGate::Pass> pass;
   if (input.Mode == 0 && input.WordCount >= 0 && input.WordCount <= kMaxZeranWords) {
     pass.emplace(derivationGate(), request.client);
-    if (!pass->admitted()) return busyReply();
+    if (!pass->admitted()) return std::unexpected(busyReply());
   }
   Result<SecretText> phrase =
       input.Mode == 1
@@ -117,15 +133,75 @@ HttpReply generate(const HttpRequest& request) {
   input.Secret.clear();
   input.Passphrase.clear();
 
-  if (!phrase) return generateError(phrase.error().message());
+  if (!phrase) return std::unexpected(generateError(phrase.error().message()));
+  derived.phrase = std::move(*phrase);
+  return derived;
+}
+
+HttpReply generate(const HttpRequest& request) {
+  auto derived = derivePhrase(request);
+  if (!derived) return std::move(derived.error());
   WebResponse response;
   response.Success = true;
-  response.Result = std::move(*phrase);
+  response.Result = std::move(derived->phrase);
   HttpReply reply = plainTextReply(200, encodeWebResponse(response));
   // Beside the body, which keeps its fixed form: the page shows it with the
   // phrase. Plain ASCII, and it says nothing the sender did not send.
-  if (warning) reply.set(kSecretWarningHeader, *warning);
+  if (derived->warning) reply.set(kSecretWarningHeader, *derived->warning);
   return reply;
+}
+
+void appendNumbers(SecretText& out, std::string_view name, const std::vector<std::size_t>& list) {
+  out.append(",\"");
+  out.append(name);
+  out.append("\":[");
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k > 0) out.append(",");
+    out.append(std::to_string(list[k]));
+  }
+  out.append("]");
+}
+
+void appendNumber(SecretText& out, std::string_view name, std::size_t value) {
+  out.append(",\"");
+  out.append(name);
+  out.append("\":");
+  out.append(std::to_string(value));
+}
+
+HttpReply check(const HttpRequest& request) {
+  auto derived = derivePhrase(request);
+  if (!derived) return std::move(derived.error());
+  const CopyComparison seen = compareCopy(derived->phrase.view(), derived->input.Copy.view());
+  derived->phrase.clear();
+  derived->input.Copy.clear();
+  SecretText body("{\"success\":true,\"match\":");
+  body.append(seen.matches() ? "true" : "false");
+  appendNumber(body, "copyWords", seen.copyWords);
+  appendNumber(body, "phraseWords", seen.phraseWords);
+  appendNumber(body, "missingWord", seen.missingWord);
+  appendNumber(body, "extraWord", seen.extraWord);
+  appendNumbers(body, "notListWords", seen.notListWords);
+  body.append(",\"typedAs\":[");
+  for (std::size_t k = 0; k < seen.typedAs.size(); ++k) {
+    if (k > 0) body.append(",");
+    appendJsonString(body, seen.typedAs[k].view());
+  }
+  body.append("]");
+  appendNumbers(body, "differ", seen.differ);
+  body.append(",\"swapped\":[");
+  for (std::size_t k = 0; k < seen.swapped.size(); ++k) {
+    if (k > 0) body.append(",");
+    body.append("[");
+    body.append(std::to_string(seen.swapped[k].first));
+    body.append(",");
+    body.append(std::to_string(seen.swapped[k].second));
+    body.append("]");
+  }
+  body.append("],\"mostDiffer\":");
+  body.append(seen.mostDiffer ? "true" : "false");
+  body.append("}\n");
+  return plainTextReply(200, std::move(body));
 }
 
 }  // namespace
@@ -133,6 +209,8 @@ HttpReply generate(const HttpRequest& request) {
 HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
 
 HttpReply handleGenerate(const HttpRequest& request) { return generate(request); }
+
+HttpReply handleCheck(const HttpRequest& request) { return check(request); }
 
 HttpReply handleHealth(const HttpRequest&) {
   HttpReply reply;

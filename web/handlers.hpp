@@ -1,5 +1,5 @@
 #pragma once
-// The three handlers of the web API. The server registers them with the
+// The handlers of the web API. The server registers them with the
 // token guard where the route table asks for it.
 #include <string>
 #include <string_view>
@@ -49,6 +49,16 @@ inline constexpr std::string_view kSecretWarningHeader = "X-Secret-Warning";
 // page (web/sealed_call.hpp); the request's client is the one its
 // derivation counts against.
 HttpReply handleGenerate(const HttpRequest& request);
+
+// POST only: the request of generate with the member "copy", a written copy
+// of the phrase. Refused as generate refuses, the gate included; otherwise
+// 200 with how the copy compares (engine/copy_comparison.hpp), one line of
+// JSON: {"success":true,"match":bool,"copyWords":n,"phraseWords":n,
+// "missingWord":n,"extraWord":n,"notListWords":[n...],"typedAs":["..."],
+// "differ":[n...],"swapped":[[n,n]...],"mostDiffer":bool}. Word numbers count
+// from 1, 0 is none; "typedAs" holds the copy's own words that are no list
+// word. Nothing of the derived phrase is in it.
+HttpReply handleCheck(const HttpRequest& request);
 
 // 503 with "Server busy - try again shortly": a slow request turned away at
 // once rather than left waiting with no end in sight.

@@ -52,15 +52,21 @@ HttpReply linkPage(unsigned status, std::string_view heading, std::string_view e
   return reply;
 }
 
-HttpReply linkExpiredPage() {
+HttpReply pageCannotBeReloaded() {
   // What a reload sees (the page drops the token from its address as it
-  // loads), and a tab the browser discarded and loads again, as well as a
-  // link of an earlier run.
+  // loads), and a tab the browser discarded and loads again.
   return linkPage(401, "This page cannot be reloaded",
-                  "Its access key lives only in the open page, so a reload, a tab the browser "
-                  "closed to save memory, or a link from an earlier run of zeran cannot open it. "
-                  "To open it again, open the URL with the token that zeran printed in its "
-                  "terminal; if zeran has stopped, start it again and open the new URL.");
+                  "Its access key lives only in the open page, so a reload or a tab the browser "
+                  "closed to save memory cannot open it. To open it again, open the URL with the "
+                  "token that zeran printed in its terminal; if zeran has stopped, start it again "
+                  "and open the new URL.");
+}
+
+HttpReply linkExpiredPage() {
+  return linkPage(401, "This link has expired",
+                  "It carries the access key of an earlier run of zeran, which no longer opens "
+                  "the page. Open the URL with the token that zeran printed in its terminal now; "
+                  "if zeran has stopped, start it again and open the new URL.");
 }
 
 }  // namespace zeran

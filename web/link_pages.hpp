@@ -17,7 +17,11 @@ bool isNavigation(const HttpRequest& request);
 // of its own) with the given status, heading and explanation.
 HttpReply linkPage(unsigned status, std::string_view heading, std::string_view explanation);
 
-// The page for a guarded address opened without the token of this run.
+// The page for a guarded address opened with no token: a reload, or a tab
+// the browser discarded and loads again.
+HttpReply pageCannotBeReloaded();
+
+// The page for a guarded address opened with a token of another run.
 HttpReply linkExpiredPage();
 
 }  // namespace zeran

@@ -90,6 +90,7 @@ int startWebServer() {
   };
   const RouteTable routes{
       .exact = withPageRoutes({sealedRoute("/api/generate", handleGenerate),
+                               sealedRoute("/api/check", handleCheck),
                                Route{"/health", handleHealth, false, nullptr, nullptr}}),
       .fallback =
           Route{"", pageByTicket(*ticket, handleIndex, requireToken(handleIndex), linkUsedAgain),

@@ -42,7 +42,7 @@ void appendCodePoint(SecretText& out, char32_t cp) {
   wipeMemory(buf.data(), buf.size());
 }
 
-enum class Member { kSecret, kPassphrase, kMode, kWordCount, kOther };
+enum class Member { kSecret, kPassphrase, kMode, kWordCount, kCopy, kOther };
 
 // Letter case is folded both ways so that names such as "ſecret" or a
 // Kelvin sign match as well as "SECRET".
@@ -52,6 +52,7 @@ Member memberFor(std::string_view name) {
   if (folded == "passphrase") return Member::kPassphrase;
   if (folded == "mode") return Member::kMode;
   if (folded == "wordcount") return Member::kWordCount;
+  if (folded == "copy") return Member::kCopy;
   return Member::kOther;
 }
 
@@ -119,6 +120,11 @@ class Decoder {
           break;
         case Member::kWordCount:
           if (auto err = readIntegerMember(request.WordCount)) return err;
+          break;
+        case Member::kCopy:
+          // Letters are what a copy is read by: a byte that is not UTF-8
+          // only separates words, so it need not be refused.
+          if (auto err = readStringMember(request.Copy, copyIsText_)) return err;
           break;
         case Member::kOther:
           if (auto err = skipValue()) return err;
@@ -354,6 +360,7 @@ class Decoder {
   bool stringIsText_ = true;
   bool secretIsText_ = true;
   bool passphraseIsText_ = true;
+  bool copyIsText_ = true;
 };
 
 }  // namespace

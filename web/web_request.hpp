@@ -1,5 +1,5 @@
 #pragma once
-// The JSON body of a generate request, decoded straight into wiping storage.
+// The JSON body of a generate or check request, decoded straight into wiping storage.
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +13,7 @@ struct WebRequest {
   SecretText Passphrase;  // empty means none
   std::int32_t Mode = 0;  // 0 zeran, 1 bip39
   std::int32_t WordCount = 0;
+  SecretText Copy;  // a written copy of the phrase, for a check; empty otherwise
 };
 
 // Decodes the first JSON value of the body. Member names match without regard

@@ -87,10 +87,6 @@ void addSuggestions(MnemonicCheck& check, std::span<const std::string> words,
 
 }  // namespace
 
-SecretText lookupForm(std::string_view word) {
-  return nfkd(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
-}
-
 MnemonicCheck checkMnemonicLine(std::string_view line) {
   MnemonicCheck check;
   const std::vector<std::string_view> words = splitAtUnicodeSpace(line);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/copy_comparison.hpp"
 #include "engine/secret.hpp"
 
 namespace zeran {
@@ -26,8 +27,7 @@ struct MnemonicCheck {
   int exitStatus = 0;               // 0 valid, 1 any failure
 };
 
-// The form a word is looked up in: trimmed, Unicode lower case, NFKD.
-SecretText lookupForm(std::string_view word);
+// lookupForm, the form a word is looked up in, is engine/copy_comparison.hpp's.
 
 // `line` is the line as readLine returns it (trimmed, NFKD). Loads the word
 // list if it is not loaded yet.

@@ -226,6 +226,7 @@ export async function generate(page, { secret, passphrase = '', bip39 = false, c
   await page.click(bip39 ? '#modeBip39' : '#modeZeran');
   if (count !== undefined) await page.selectOption('#wordCount', String(count));
   await page.fill('#secret', secret);
+  await page.fill('#secretConfirm', secret);
   await page.fill('#passphrase', passphrase);
   await page.click('#generateBtn');
   await page.waitForSelector('#phraseView:not([hidden])', { timeout: 30000 });

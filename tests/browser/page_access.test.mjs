@@ -115,7 +115,7 @@ describe('layout', () => {
   for (const screen of screens) {
     it(`puts the task in view at ${screen.width}x${screen.height}`, async () => {
       await withPage({ ...screen, phrase: PHRASE }, async (page) => {
-        const form = ['.tabs', '#wordCount', '#secret', '#passphrase', '#generateBtn'];
+        const form = ['.tabs', '#wordCount', '#secret', '#secretConfirm', '#passphrase', '#generateBtn'];
         assert.deepEqual(await onScreen(page, form), allTrue(form));
         const order = await page.evaluate(() => {
           const top = (s) => document.querySelector(s).getBoundingClientRect().top;
@@ -277,6 +277,21 @@ const views = [
   },
   { name: 'the QR code shown', go: async (page) => { await page.click('#qrBox'); } },
   { name: 'home after Escape', go: async (page) => { await page.keyboard.press('Escape'); } },
+  {
+    name: 'a written copy checked, with the secret shown',
+    go: async (page) => {
+      await page.route('**/api/check', (route) => fulfilSealed(route, page, {
+        body: JSON.stringify({ success: true, match: false, copyWords: 27, phraseWords: 27, missingWord: 0, extraWord: 0,
+          notListWords: [3], typedAs: ['timbr'], differ: [7], swapped: [], mostDiffer: false }),
+      }));
+      await page.click('#taskSwitch');
+      await page.fill('#secret', SECRET);
+      await page.click('#secretEye');
+      await page.fill('#copyText', 'a written copy');
+      await page.click('#checkBtn');
+      await page.waitForSelector('#checkResult p');
+    },
+  },
 ];
 
 // One walk through the views per screen; axe-core looks at each on the phone.
@@ -314,10 +329,11 @@ describe('keyboard and screen reader', () => {
   }
 
   it('starts the Tab order at the form and leaves the clocks for last', async () => {
-    const form = ['modeZeran', 'wordCount', 'secret', 'passphrase', 'generateBtn'];
+    const form = ['modeZeran', 'wordCount', 'secret', 'secretEye', 'secretConfirm', 'confirmEye',
+      'passphrase', 'generateBtn', 'taskSwitch'];
     for (const screen of [PHONE, WIDE]) {
       await withPage({ ...screen }, async (page) => {
-        assert.deepEqual(await tabWalk(page, 6), [...form, 'clocksToggle'], `${screen.width} px`);
+        assert.deepEqual(await tabWalk(page, form.length + 1), [...form, 'clocksToggle'], `${screen.width} px`);
         await page.keyboard.press('Enter');
         assert.deepEqual(await tabWalk(page, 2), ['clockInterval', 'button'], `${screen.width} px`);
         assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^Clock page/);
@@ -366,6 +382,7 @@ describe('keyboard and screen reader', () => {
     const words = PHRASE.split(' ');
     await withPage({ ...PHONE, phrase: PHRASE }, async (page) => {
       await page.fill('#secret', SECRET);
+      await page.fill('#secretConfirm', SECRET);
       await page.press('#secret', 'Enter');
       await page.waitForSelector('#phraseView:not([hidden])');
       assert.equal(await focused(page), 'wordCards');

@@ -336,6 +336,7 @@ describe('placeholder fallbacks', () => {
         let calls = 0;
         await page.route('**/api/**', (route) => { calls += 1; return route.continue(); });
         await page.fill('#secret', SECRET);
+        await page.fill('#secretConfirm', SECRET);
         await page.click('#generateBtn');
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
         assert.equal(await text(page, '#homeStatus'), '✕ Unauthorized');

@@ -159,6 +159,8 @@ describe('generating', () => {
       assert.equal(await page.getAttribute('#modeZeran', 'aria-selected'), 'true');
 
       await page.fill('#secret', 'typed but not sent');
+
+      await page.fill('#secretConfirm', 'typed but not sent');
       await page.fill('#passphrase', 'kept');
       await page.keyboard.press('Escape');
       assert.deepEqual([await page.inputValue('#secret'), await page.inputValue('#passphrase')], ['typed but not sent', 'kept']);
@@ -171,7 +173,8 @@ describe('failures', () => {
   // The replies the test makes up are sealed for the page, as the server's
   // own are: the server is there, so what was typed stays.
   const cases = [
-    { name: 'a secret under 8 characters after trimming', secret: '   abc1234   ', expect: '⚠ Secret must be 8+ characters', sent: false },
+    { name: 'a secret under 8 bytes after trimming', secret: '   abc1234   ', expect: '✕ secret must be at least 8 characters', sent: false },
+    { name: 'three two-byte letters and a space', secret: 'при ', expect: '✕ secret must be at least 8 characters', sent: false },
     { name: 'a reply with success false', secret: '12345678', expect: '✕ secret cannot be numbers only - please include letters or symbols', sent: true },
     { name: 'a failure without an error text', secret: SECRET, reply: { status: 200, body: '{"success":false}\n' }, expect: '✕ Error', sent: true },
     { name: 'a busy server', secret: SECRET, reply: { status: 503, body: '{"success":false,"error":"Server busy - try again shortly"}\n' }, expect: '✕ Server busy — try again in a moment', sent: true },
@@ -189,6 +192,7 @@ describe('failures', () => {
           return route.continue();
         });
         await page.fill('#secret', c.secret);
+        await page.fill('#secretConfirm', c.secret);
         await page.fill('#passphrase', 'kept');
         await page.press('#secret', 'Enter');
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
@@ -247,6 +251,7 @@ describe('failures', () => {
           return c.generate(route, page);
         });
         await page.fill('#secret', SECRET);
+        await page.fill('#secretConfirm', SECRET);
         await page.fill('#passphrase', 'extra');
         const generateCalled = c.hang && page.waitForRequest('**/api/generate', { timeout: 10000 });
         await page.click('#generateBtn');
@@ -279,6 +284,7 @@ describe('failures', () => {
       await page.clock.runFor(3000);
       await page.route('**/api/generate', (route) => fulfilSealed(route, page, { status: 503, body: '' }));
       await page.fill('#secret', SECRET);
+      await page.fill('#secretConfirm', SECRET);
       await page.click('#generateBtn');
       await page.waitForFunction(() => document.getElementById('homeStatus').textContent.includes('busy'));
       await page.clock.runFor(3000);  // the first status's time is up, but the text changed

@@ -113,6 +113,7 @@ describe('a program on the port after the server stops', () => {
           await server.stop();
           standIn = await startStandIn(server.port, (req, body) => c.answer(req, body, { stolen, recorded }));
           await page.fill('#secret', LATE_SECRET);
+          await page.fill('#secretConfirm', LATE_SECRET);
           await page.fill('#passphrase', 'late passphrase');
           await page.click('#generateBtn');
           await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
@@ -246,6 +247,7 @@ describe('a program on the port that never answers', () => {
           standIn.listen(server.port, '127.0.0.1', resolve);
         });
         await page.fill('#secret', LATE_SECRET);
+        await page.fill('#secretConfirm', LATE_SECRET);
         const called = once(standIn, 'connection', { signal: AbortSignal.timeout(10000) });
         await page.click('#generateBtn');
         await called.catch(() => assert.fail('the page never called'));
@@ -362,6 +364,7 @@ describe('requests and fonts', () => {
         });
         await page.goto(live.server.url, { waitUntil: 'domcontentloaded' });
         await page.fill('#secret', SECRET);
+        await page.fill('#secretConfirm', SECRET);
         await page.click('#generateBtn');
         await page.waitForFunction(() => document.getElementById('homeStatus').textContent !== '');
         assert.equal(await text(page, '#homeStatus'), SERVER_STOPPED);

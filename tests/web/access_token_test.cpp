@@ -107,18 +107,39 @@ TEST(RefuseWithoutToken, BrowsersGetAPageScriptsGetJson) {
        {{"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}},
        true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HttpRequest request = requestFor("/?token=" + std::string(64, 'b'));
-    request.headers = c.headers;
-    const auto refusal = refuseWithoutToken(request);
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->status, 401u);
-    if (c.page) {
-      EXPECT_TRUE(refusal->body.view().starts_with("<!DOCTYPE html>"));
-      EXPECT_NE(refusal->body.view().find("This page cannot be reloaded"), std::string_view::npos);
-    } else {
-      EXPECT_EQ(refusal->body.view(), "{\"success\":false,\"error\":\"Unauthorized\"}\n");
+  // No token is a reload of this run's page; a wrong one, in the address or
+  // the header, a link of an earlier run.
+  struct Presented {
+    const char* target;
+    const char* header;
+    const char* heading;
+  };
+  const std::string earlier(64, 'b');
+  const Presented presented[] = {
+      {"/", nullptr, "This page cannot be reloaded"},
+      {"/?token=", nullptr, "This page cannot be reloaded"},
+      {"/api/generate", nullptr, "This page cannot be reloaded"},
+      {"/?token=bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", nullptr,
+       "This link has expired"},
+      {"/?token=short", nullptr, "This link has expired"},
+      {"/api/generate", earlier.c_str(), "This link has expired"},
+  };
+  for (const Presented& p : presented) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + p.target + (p.header ? " with header" : ""));
+      HttpRequest request = requestFor(p.target);
+      request.headers = c.headers;
+      if (p.header) request.headers.emplace_back("X-Access-Token", p.header);
+      const auto refusal = refuseWithoutToken(request);
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->status, 401u);
+      if (c.page) {
+        EXPECT_TRUE(refusal->body.view().starts_with("<!DOCTYPE html>"));
+        EXPECT_NE(refusal->body.view().find(std::string("<h1>") + p.heading + "</h1>"),
+                  std::string_view::npos);
+      } else {
+        EXPECT_EQ(refusal->body.view(), "{\"success\":false,\"error\":\"Unauthorized\"}\n");
+      }
     }
   }
 }

@@ -4,13 +4,15 @@ test_derivations)."""
 
 import json
 import os
+import re
+import subprocess
 import socket
 import time
 import unittest
 
 import webserver
 from webserver import HEALTH, UNAUTHORIZED, error_reply, success_reply
-from zeran_test_support import SECRET, known_answers
+from zeran_test_support import BINARY, SECRET, known_answers
 
 INVALID_REQUEST = b'{"success":false,"error":"Invalid request"}\n'
 COMMON_HEADERS = {
@@ -209,15 +211,20 @@ class ApiTest(unittest.TestCase):
 
     def test_a_browser_without_the_token_gets_a_page_scripts_get_json(self):
         navigations = [{"Sec-Fetch-Mode": "navigate"}, {"Accept": "text/html,*/*;q=0.8"}]
-        for path in ("/", "/?token=" + "0" * 64, "/api/generate"):
+        # No token is a reload of this run's page; a token of an earlier run
+        # is a link that has expired.
+        reloaded = (b"This page cannot be reloaded", b"key lives only in the open page")
+        expired = (b"This link has expired", b"access key of an earlier run")
+        for path, said in (("/", reloaded), ("/?token=" + "0" * 64, expired),
+                           ("/api/generate", reloaded)):
             for headers in navigations:
                 with self.subTest(path=path, headers=headers):
                     status, got_headers, page = self.server.request("GET", path,
                                                                     headers=headers)
                     self.assertEqual(status, 401)
                     self.assertEqual(got_headers["content-type"], "text/html; charset=utf-8")
-                    self.assertIn(b"This page cannot be reloaded", page)
-                    self.assertIn(b"key lives only in the open page", page)
+                    for text in said:
+                        self.assertIn(text, page)
                     self.assertNotIn(b"<script", page)
             with self.subTest(path=path, headers="script"):
                 self.assertEqual(self.server.request("GET", path)[2], UNAUTHORIZED)
@@ -405,6 +412,129 @@ class ApiTest(unittest.TestCase):
                 status, _, got = self.server.request("GET", "/health")
                 self.assertEqual((status, got), (200, HEALTH))
 
+
+
+CELL = re.compile(r"(\d+)\. (\S+)")
+
+
+def terminal_phrase(secret, passphrase, n):
+    """The phrase the terminal shows for a secret piped in and a passphrase
+    given with -p, in bip39 mode."""
+    proc = subprocess.run([BINARY, "-m", "bip39", "-w", str(n), "-p", passphrase, "derive"],
+                          input=(secret + "\n").encode(), capture_output=True, timeout=60)
+    assert proc.returncode == 0, proc.stdout
+    words = {}
+    for m in CELL.finditer(proc.stdout.decode()):
+        if m.group(2)[0].isalpha():
+            words[int(m.group(1))] = m.group(2)
+    return " ".join(words[i] for i in sorted(words))
+
+
+def verdict(copy_words, phrase_words=12, missing=0, extra=0, not_list=(), typed=(), differ=(),
+            swapped=(), most=False):
+    return {"success": True,
+            "match": copy_words == phrase_words and not not_list and not differ,
+            "copyWords": copy_words, "phraseWords": phrase_words, "missingWord": missing,
+            "extraWord": extra, "notListWords": list(not_list), "typedAs": list(typed),
+            "differ": list(differ), "swapped": [list(p) for p in swapped], "mostDiffer": most}
+
+
+class CheckApiTest(webserver.SharedServerTest):
+    """POST /api/check: sealed as the page seals it, refused as generate
+    refuses, and answering with positions and the copy's own words only."""
+
+    PHRASE = BIP39[(SECRET, "", 12)].split()
+
+    def check(self, copy, secret=SECRET, page=None, **more):
+        body = {"secret": secret, "passphrase": "", "mode": 1, "wordCount": 12, "copy": copy,
+                **more}
+        status, _, envelope, raw = self.server.sealed_call(page or self.server.page(),
+                                                           "/api/check", body)
+        self.assertEqual(status, 200)
+        self.assertIsNotNone(envelope, raw)
+        return envelope
+
+    def test_verdicts(self):
+        words = self.PHRASE
+        wrong = words[:6] + ["zoo" if words[6] != "zoo" else "abandon"] + words[7:]
+        swapped = words[:3] + [words[4], words[3]] + words[5:]
+        cases = [
+            ("match", " ".join(words).upper(), {}, verdict(12)),
+            ("numbered, with commas and abbreviations",
+             " ".join(f"{i + 1}. {w[:4] if i % 2 else w}," for i, w in enumerate(words)), {},
+             verdict(12)),
+            ("one wrong word", " ".join(wrong), {}, verdict(12, differ=[7])),
+            ("two swapped words", " ".join(swapped), {},
+             verdict(12, differ=[4, 5], swapped=[(4, 5)])),
+            ("a missing word", " ".join(words[:2] + words[3:]), {}, verdict(11, missing=3)),
+            ("a typo in the typed copy", " ".join(words[:11] + [words[11] + "qx"]), {},
+             verdict(12, not_list=[12], typed=[words[11] + "qx"])),
+            ("a wrong secret", " ".join(words), {"secret": SECRET + "!"}, None),
+        ]
+        for name, copy, more, want in cases:
+            with self.subTest(name):
+                envelope = self.check(copy, **more)
+                got = json.loads(envelope["body"])
+                if want is None:
+                    self.assertTrue(got["mostDiffer"])
+                    self.assertFalse(got["match"])
+                    self.assertGreaterEqual(len(got["differ"]), 9)
+                else:
+                    self.assertEqual(got, want)
+                # Nothing of the phrase but what was typed.
+                typed = set(re.findall(r"[a-z]+", copy.lower()))
+                for word in set(re.findall(r"[a-z]+", envelope["body"])) - typed:
+                    self.assertNotIn(word, words)
+
+    def test_refused_as_generate_is(self):
+        cases = [
+            ("a short secret", {"secret": "short"},
+             error_reply("secret must be at least 8 characters")),
+            ("a bad mode", {"mode": 7}, error_reply("Invalid mode")),
+            ("a bad count", {"wordCount": 13}, None),
+        ]
+        for name, more, want in cases:
+            with self.subTest(name):
+                body = self.check(" ".join(self.PHRASE), **more)["body"].encode()
+                if want is None:
+                    self.assertFalse(json.loads(body)["success"])
+                else:
+                    self.assertEqual(body, want)
+        # Without the token, or from another site, nothing is derived.
+        page = self.server.page()
+        sealing, sealed, _ = page.seal("/api/check", b"{}")
+        status, _, body = self.server.request("POST", "/api/check", body=sealed, headers=sealing)
+        self.assertEqual((status, body), (401, UNAUTHORIZED))
+        status, _, _ = self.server.request(
+            "POST", "/api/check", body=sealed,
+            headers={"X-Access-Token": self.token, "Origin": "https://attacker.example",
+                     **sealing})
+        self.assertEqual(status, 403)
+        # A call sealed for another path does not open here.
+        sealing, sealed, nonce = page.seal("/api/generate", json.dumps(
+            {"secret": SECRET, "mode": 1, "wordCount": 12, "copy": "x"}).encode())
+        status, _, raw = self.server.request(
+            "POST", "/api/check", body=sealed, headers={"X-Access-Token": self.token, **sealing})
+        self.assertIsNone(page.open("/api/check", nonce, raw))
+        self.assertEqual(raw, INVALID_REQUEST)
+
+    @property
+    def token(self):
+        return self.server.token
+
+    def test_one_phrase_through_the_terminal_and_the_api(self):
+        # Two-byte letters: 12 bytes, 6 characters; a passphrase with a space.
+        for secret, passphrase in (("пароль", "pass word"), (SECRET, "")):
+            with self.subTest(secret=secret):
+                typed = terminal_phrase(secret, passphrase, 12)
+                self.assertEqual(len(typed.split()), 12)
+                body = {"secret": secret, "passphrase": passphrase, "mode": 1, "wordCount": 12}
+                _, _, plain = self.server.generate(body)
+                self.assertEqual(json.loads(plain)["result"], typed)
+                envelope = self.server.sealed_generate(self.server.page(), body)[2]
+                self.assertEqual(json.loads(envelope["body"])["result"], typed)
+                checked = self.check(typed, secret=secret, passphrase=passphrase)
+                self.assertTrue(json.loads(checked["body"])["match"])
 
 if __name__ == "__main__":
     unittest.main()

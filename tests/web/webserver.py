@@ -291,18 +291,23 @@ class Server:
         key = re.search(rb'const PAGE_KEY = "([0-9a-f]{64})"', html).group(1).decode()
         return Page(page_id, bytes.fromhex(key))
 
-    def sealed_generate(self, page, body, timeout=300, headers=None, conn=None):
-        """A sealed generate call of `page`: (outer status, outer headers,
-        envelope or None, raw body)."""
+    def sealed_call(self, page, path, body, timeout=300, headers=None, conn=None):
+        """A sealed call of `page` to `path`, as the page makes it: (outer
+        status, outer headers, envelope or None, raw body)."""
         if isinstance(body, (dict, list)) or body is None:
             body = json.dumps(body)
         if isinstance(body, str):
             body = body.encode()
-        sealing, sealed, nonce = page.seal("/api/generate", body)
+        sealing, sealed, nonce = page.seal(path, body)
         status, got_headers, raw = self.request(
-            "POST", "/api/generate", body=sealed, timeout=timeout,
+            "POST", path, body=sealed, timeout=timeout,
             headers={"X-Access-Token": self.token, **sealing, **(headers or {})})
-        return status, got_headers, page.open("/api/generate", nonce, raw), raw
+        return status, got_headers, page.open(path, nonce, raw), raw
+
+    def sealed_generate(self, page, body, timeout=300, headers=None, conn=None):
+        """A sealed generate call of `page`: (outer status, outer headers,
+        envelope or None, raw body)."""
+        return self.sealed_call(page, "/api/generate", body, timeout, headers, conn)
 
     def generate(self, body, timeout=300, headers=None):
         """POST to /api/generate with the token; returns (status, headers, body)."""
