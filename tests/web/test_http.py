@@ -328,13 +328,23 @@ class CapsTest(unittest.TestCase):
             for conn in (second, third):
                 conn.request("GET", "/health")
                 self.assertEqual(conn.getresponse().read(), webserver.HEALTH)
-            # Both now hold a request whose body is still to come.
+            # Both now hold a request whose body is still to come; the
+            # interim 100 says the server has read its head, so that it
+            # counts as under way before the third request comes.
             held = []
             for conn in (second, third):
                 conn.putrequest("POST", "/api/generate")
                 conn.putheader("X-Access-Token", server.token)
                 conn.putheader("Content-Length", "100")
+                conn.putheader("Expect", "100-continue")
                 conn.endheaders()
+                conn.sock.settimeout(10)
+                interim = b""
+                while not interim.endswith(b"\r\n\r\n"):
+                    chunk = conn.sock.recv(1)
+                    self.assertTrue(chunk, "closed before the interim reply")
+                    interim += chunk
+                self.assertTrue(interim.startswith(b"HTTP/1.1 100 Continue"), interim)
                 held.append(conn)
             t0 = time.monotonic()
             status, _, got = server.generate({"secret": "correct horse battery staple",
