@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/text_view.hpp"
+#include "engine/secret.hpp"
 #include "engine/unicode.hpp"
 
 namespace zeran {
@@ -93,15 +95,21 @@ void writeControl(std::string_view sequence) {
   if (screenControlEnabled) writeRaw(sequence);
 }
 
+template <class Text>
 void printColored(std::string_view text, std::string_view color) {
   if (colorEnabled) {
-    std::string line;
+    Text line;
     line.reserve(color.size() + text.size() + colorReset.size());
-    line.append(color).append(text).append(colorReset);
-    writeRaw(line);
+    line.append(color);
+    line.append(text);
+    line.append(colorReset);
+    writeRaw(textView(line));
   } else {
     writeRaw(text);
   }
 }
+
+template void printColored<std::string>(std::string_view, std::string_view);
+template void printColored<SecretText>(std::string_view, std::string_view);
 
 }  // namespace zeran

@@ -61,7 +61,9 @@ void writeControl(std::string_view sequence);
 std::string stripANSI(std::string_view text);
 
 // colour + text + reset when colour is on, otherwise the bare text (not
-// stripped). Adds no newline.
+// stripped). Adds no newline. The coloured line is put together in a `Text`:
+// std::string, or SecretText for a text that may quote typed words.
+template <class Text = std::string>
 void printColored(std::string_view text, std::string_view color);
 
 // Colour detection: standard output is a terminal, TERM is set, not empty
