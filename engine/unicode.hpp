@@ -5,13 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error.hpp"
 #include "engine/secret.hpp"
 
 namespace zeran {
 
 // Normalization Form KD. Bytes that are not valid UTF-8 pass through
-// unchanged. The result, and every scratch buffer on the way, is wiped.
-SecretText nfkd(std::string_view text);
+// unchanged. The result, and every scratch buffer on the way, is wiped. An
+// error only if the Unicode library fails on valid text.
+Result<SecretText> nfkd(std::string_view text);
+
+// nfkd, or the text as it is should the library fail: for look-ups, estimates
+// and the answers read at a prompt, where the text as given is the best left.
+// The derivations normalise again with nfkd and report that failure.
+SecretText nfkdOrAsIs(std::string_view text);
 
 // The White_Space property (space, tab, LF, VT, FF, CR, U+0085, U+00A0, ...).
 bool isUnicodeWhiteSpace(char32_t cp);

@@ -88,7 +88,7 @@ void addSuggestions(MnemonicCheck& check, std::span<const std::string> words,
 }  // namespace
 
 SecretText lookupForm(std::string_view word) {
-  return nfkd(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
+  return nfkdOrAsIs(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
 }
 
 MnemonicCheck checkMnemonicLine(std::string_view line) {
