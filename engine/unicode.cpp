@@ -145,8 +145,9 @@ std::string_view trimUnicodeSpace(std::string_view text) {
   return start < end ? text.substr(start, end - start) : text.substr(0, 0);
 }
 
-std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
-  std::vector<std::string_view> words;
+template <class Words>
+Words splitAtUnicodeSpace(std::string_view text) {
+  Words words;
   std::size_t start = std::string_view::npos;
   for (const CodePoint cp : CodePoints(text)) {
     if (isUnicodeWhiteSpace(cp.value)) {
@@ -159,6 +160,10 @@ std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
   if (start != std::string_view::npos) words.push_back(text.substr(start));
   return words;
 }
+
+template std::vector<std::string_view> splitAtUnicodeSpace(std::string_view);
+template std::vector<std::string_view, WipingAllocator<std::string_view>> splitAtUnicodeSpace(
+    std::string_view);
 
 namespace {
 template <class Out, class Map>

@@ -27,8 +27,11 @@ bool isUnicodeWhiteSpace(char32_t cp);
 std::string_view trimUnicodeSpace(std::string_view text);
 
 // The words of a text: split at runs of Unicode white space (spaces, tabs,
-// no-break spaces, ...), never empty. The views point into `text`.
-std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text);
+// no-break spaces, ...), never empty. The views point into `text`. `Words`
+// is std::vector<std::string_view>, or WordViews (engine/zeran_scheme.hpp)
+// for the words of a phrase, whose places are part of the secret too.
+template <class Words = std::vector<std::string_view>>
+Words splitAtUnicodeSpace(std::string_view text);
 
 // Printable as it stands: a letter, mark, number, punctuation or symbol, or
 // the ASCII space (no other space, no control or format character).

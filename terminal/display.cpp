@@ -27,23 +27,6 @@ constexpr int kIdleSeconds = 18;
 constexpr std::string_view kShownCell = "███████████████";
 constexpr std::string_view kHiddenCell = "░░░░░░░░░░░░░░░";
 
-WordViews splitWords(std::string_view phrase) {
-  WordViews words;
-  std::size_t pos = 0;
-  while (pos < phrase.size()) {
-    std::size_t length = 0;
-    while (pos < phrase.size() && isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
-      pos += length;
-    }
-    const std::size_t start = pos;
-    while (pos < phrase.size() && !isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
-      pos += length;
-    }
-    if (pos > start) words.push_back(phrase.substr(start, pos - start));
-  }
-  return words;
-}
-
 constexpr std::size_t kCellTextColumns = 15;
 constexpr std::size_t kClearedColumns = 70;
 
@@ -295,7 +278,7 @@ void reportWordsNotShown(const BatchView& view, Answer answer, LayoutWidth width
 }  // namespace
 
 DisplayEnd displayMnemonicInteractive(std::string_view phrase) {
-  const WordViews words = splitWords(phrase);
+  const WordViews words = splitAtUnicodeSpace<WordViews>(phrase);
   const std::size_t batches = (words.size() + kBatchSize - 1) / kBatchSize;
   const std::string mode = toUpperUnicode(currentMode);
   const bool person = keyboardIsTerminal();
