@@ -16,26 +16,18 @@
 namespace zeran {
 namespace {
 
-// Runs the display with standard output sent to a temporary file and
-// standard input from /dev/null; returns what it wrote.
+// Runs the display with standard output captured as the other tests capture
+// it and standard input from /dev/null; returns what it wrote.
 std::string displayed(std::string_view phrase, Mode mode = kModeZeran) {
-  std::FILE* file = std::tmpfile();
-  int savedOut = dup(STDOUT_FILENO);
-  int savedIn = dup(STDIN_FILENO);
-  int devNull = open("/dev/null", O_RDONLY);
-  dup2(fileno(file), STDOUT_FILENO);
+  const int savedIn = dup(STDIN_FILENO);
+  const int devNull = open("/dev/null", O_RDONLY);
   dup2(devNull, STDIN_FILENO);
+  testing::internal::CaptureStdout();
   displayMnemonicInteractive(phrase, mode);
-  dup2(savedOut, STDOUT_FILENO);
+  std::string out = testing::internal::GetCapturedStdout();
   dup2(savedIn, STDIN_FILENO);
-  close(savedOut);
   close(savedIn);
   close(devNull);
-  std::string out;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, n);
-  std::fclose(file);
   return out;
 }
 
