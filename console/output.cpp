@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -66,18 +67,25 @@ void writeErrorLine(std::string_view line) {
 
 int outputError() { return firstWriteError.load(); }
 
+std::size_t escapeLength(std::string_view text, std::size_t pos) {
+  std::size_t end = pos + 1;
+  const auto isAsciiLetter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  while (end < text.size() && !isAsciiLetter(text[end])) ++end;
+  return std::min(end + 1, text.size()) - pos;
+}
+
 std::string stripANSI(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool escape = false;
+  std::size_t skipTo = 0;  // the end of the escape sequence being dropped
   for (const CodePoint point : CodePoints(text)) {
-    const char32_t cp = point.value;
-    if (cp == U'\x1b') {
-      escape = true;
-    } else if (!escape) {
-      appendUtf8(out, cp);
-    } else if ((cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z')) {
-      escape = false;
+    if (point.offset < skipTo) continue;
+    if (point.value == U'\x1b') {
+      skipTo = point.offset + escapeLength(text, point.offset);
+    } else {
+      appendUtf8(out, point.value);
     }
   }
   return out;

@@ -19,16 +19,10 @@ struct Unit {
   std::size_t columns;  // terminal columns
 };
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// One escape sequence (ESC up to and including an ASCII letter, as stripANSI
-// reads them) or one character with the zero-width marks that follow it.
+// One escape sequence (escapeLength) or one character with the zero-width
+// marks that follow it.
 Unit nextUnit(std::string_view text, std::size_t pos) {
-  if (text[pos] == '\033') {
-    std::size_t end = pos + 1;
-    while (end < text.size() && !isAsciiLetter(text[end])) ++end;
-    return {std::min(end + 1, text.size()) - pos, 0};
-  }
+  if (text[pos] == '\033') return {escapeLength(text, pos), 0};
   std::size_t length = 0;
   const char32_t cp = decodeUtf8(text, pos, length);
   int columns = cp == U'\n' || cp == U'\r' ? 0 : terminalColumns(cp);
@@ -49,7 +43,7 @@ void appendSpaces(Text& out, std::size_t count) {
 
 bool hasAsciiLetterOrDigit(std::string_view word) {
   for (char c : stripANSI(word)) {
-    if (isAsciiLetter(c) || (c >= '0' && c <= '9')) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   }
   return false;
 }
