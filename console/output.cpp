@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/text_view.hpp"
+#include "engine/secret.hpp"
 #include "engine/unicode.hpp"
 
 namespace zeran {
@@ -64,18 +67,25 @@ void writeErrorLine(std::string_view line) {
 
 int outputError() { return firstWriteError.load(); }
 
+std::size_t escapeLength(std::string_view text, std::size_t pos) {
+  std::size_t end = pos + 1;
+  const auto isAsciiLetter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  while (end < text.size() && !isAsciiLetter(text[end])) ++end;
+  return std::min(end + 1, text.size()) - pos;
+}
+
 std::string stripANSI(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool escape = false;
+  std::size_t skipTo = 0;  // the end of the escape sequence being dropped
   for (const CodePoint point : CodePoints(text)) {
-    const char32_t cp = point.value;
-    if (cp == U'\x1b') {
-      escape = true;
-    } else if (!escape) {
-      appendUtf8(out, cp);
-    } else if ((cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z')) {
-      escape = false;
+    if (point.offset < skipTo) continue;
+    if (point.value == U'\x1b') {
+      skipTo = point.offset + escapeLength(text, point.offset);
+    } else {
+      appendUtf8(out, point.value);
     }
   }
   return out;
@@ -93,15 +103,21 @@ void writeControl(std::string_view sequence) {
   if (screenControlEnabled) writeRaw(sequence);
 }
 
+template <class Text>
 void printColored(std::string_view text, std::string_view color) {
   if (colorEnabled) {
-    std::string line;
+    Text line;
     line.reserve(color.size() + text.size() + colorReset.size());
-    line.append(color).append(text).append(colorReset);
-    writeRaw(line);
+    line.append(color);
+    line.append(text);
+    line.append(colorReset);
+    writeRaw(textView(line));
   } else {
     writeRaw(text);
   }
 }
+
+template void printColored<std::string>(std::string_view, std::string_view);
+template void printColored<SecretText>(std::string_view, std::string_view);
 
 }  // namespace zeran

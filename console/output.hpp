@@ -55,13 +55,20 @@ void writeString(std::string_view text);
 // (screenControlEnabled); nothing otherwise.
 void writeControl(std::string_view sequence);
 
-// The text without escape sequences: ESC starts a sequence, an ASCII letter
-// ends it; an unfinished sequence at the end is dropped. Invalid UTF-8 is
-// written as U+FFFD.
+// The bytes of the escape sequence that starts at `pos` (an ESC): up to and
+// including the first ASCII letter after it, or to the end of the text when
+// none follows. The one reading of escapes that the layout and stripANSI
+// share.
+std::size_t escapeLength(std::string_view text, std::size_t pos);
+
+// The text without escape sequences (escapeLength); an unfinished sequence
+// at the end is dropped. Invalid UTF-8 is written as U+FFFD.
 std::string stripANSI(std::string_view text);
 
 // colour + text + reset when colour is on, otherwise the bare text (not
-// stripped). Adds no newline.
+// stripped). Adds no newline. The coloured line is put together in a `Text`:
+// std::string, or SecretText for a text that may quote typed words.
+template <class Text = std::string>
 void printColored(std::string_view text, std::string_view color);
 
 // Colour detection: standard output is a terminal, TERM is set, not empty

@@ -4,6 +4,8 @@
 
 #include "console/first_fit.hpp"
 #include "console/output.hpp"
+#include "console/text_view.hpp"
+#include "engine/secret.hpp"
 #include "engine/unicode.hpp"
 
 namespace zeran {
@@ -17,16 +19,10 @@ struct Unit {
   std::size_t columns;  // terminal columns
 };
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// One escape sequence (ESC up to and including an ASCII letter, as stripANSI
-// reads them) or one character with the zero-width marks that follow it.
+// One escape sequence (escapeLength) or one character with the zero-width
+// marks that follow it.
 Unit nextUnit(std::string_view text, std::size_t pos) {
-  if (text[pos] == '\033') {
-    std::size_t end = pos + 1;
-    while (end < text.size() && !isAsciiLetter(text[end])) ++end;
-    return {std::min(end + 1, text.size()) - pos, 0};
-  }
+  if (text[pos] == '\033') return {escapeLength(text, pos), 0};
   std::size_t length = 0;
   const char32_t cp = decodeUtf8(text, pos, length);
   int columns = cp == U'\n' || cp == U'\r' ? 0 : terminalColumns(cp);
@@ -40,23 +36,29 @@ Unit nextUnit(std::string_view text, std::size_t pos) {
   return {end - pos, static_cast<std::size_t>(columns < 0 ? 0 : columns)};
 }
 
+template <class Text>
+void appendSpaces(Text& out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.append(std::string_view(" "));
+}
+
 bool hasAsciiLetterOrDigit(std::string_view word) {
   for (char c : stripANSI(word)) {
-    if (isAsciiLetter(c) || (c >= '0' && c <= '9')) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   }
   return false;
 }
 
 // Lays out one line (no "\n" in it) that is wider than the screen.
+template <class Text>
 class LineBreaker {
  public:
-  LineBreaker(std::size_t width, std::string& out) : width_(width), out_(out) {}
+  LineBreaker(std::size_t width, Text& out) : width_(width), out_(out) {}
 
   void run(std::string_view line) {
     std::size_t pos = 0;
     while (pos < line.size() && line[pos] == ' ') ++pos;
     const std::size_t leading = pos < width_ ? pos : 0;
-    out_.append(leading, ' ');
+    appendSpaces(out_, leading);
     column_ = indent_ = leading;
     std::string_view first;
     bool aligned = false;
@@ -68,7 +70,7 @@ class LineBreaker {
       const std::string_view word = line.substr(pos, end - pos);
       pos = end;
       if (word.empty()) {  // spaces at the end of the line: kept if they fit
-        if (column_ + gap <= width_) out_.append(gap, ' ');
+        if (column_ + gap <= width_) appendSpaces(out_, gap);
         break;
       }
       if (first.empty()) {
@@ -81,7 +83,7 @@ class LineBreaker {
         aligned = true;
       }
       if (column_ + gap + textColumns(word) <= width_) {
-        out_.append(gap, ' ');
+        appendSpaces(out_, gap);
         column_ += gap;
       } else {
         breakLine();
@@ -100,8 +102,8 @@ class LineBreaker {
   }
 
   void breakLine() {
-    out_.append("\n");
-    out_.append(indent_, ' ');
+    out_.append(std::string_view("\n"));
+    appendSpaces(out_, indent_);
     column_ = indent_;
   }
 
@@ -118,7 +120,7 @@ class LineBreaker {
   }
 
   std::size_t width_;
-  std::string& out_;
+  Text& out_;
   std::size_t column_ = 0;
   std::size_t indent_ = 0;
 };
@@ -159,9 +161,10 @@ std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth wid
   return rule;
 }
 
-std::string fitLines(std::string_view text, LayoutWidth width) {
-  if (!width) return std::string(text);
-  std::string out;
+template <class Text>
+Text fitLines(std::string_view text, LayoutWidth width) {
+  if (!width) return Text(text);
+  Text out;
   out.reserve(text.size() + text.size() / 8);
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
@@ -170,10 +173,10 @@ std::string fitLines(std::string_view text, LayoutWidth width) {
     if (textColumns(line) <= *width) {
       out.append(line);
     } else {
-      LineBreaker(*width, out).run(line);
+      LineBreaker<Text>(*width, out).run(line);
     }
     if (end == text.size()) break;
-    out.append("\n");
+    out.append(std::string_view("\n"));
     start = end + 1;
   }
   return out;
@@ -184,11 +187,14 @@ std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth
   return firstThatFits(width, {std::string(bullet) + url + "\n", "\n" + url + "\n"});
 }
 
-std::string inColor(std::string_view text, std::string_view color) {
-  if (!colorEnabled) return std::string(text);
-  std::string out;
+template <class Text>
+Text inColor(std::string_view text, std::string_view color) {
+  if (!colorEnabled) return Text(text);
+  Text out;
   out.reserve(color.size() + text.size() + colorReset.size());
-  out.append(color).append(text).append(colorReset);
+  out.append(color);
+  out.append(text);
+  out.append(colorReset);
   return out;
 }
 
@@ -199,17 +205,29 @@ LayoutWidth messageWidth(LayoutWidth width) {
   return std::nullopt;
 }
 
-std::string fitMessage(std::string_view text, LayoutWidth width) {
-  return fitLines(text, messageWidth(width));
+template <class Text>
+Text fitMessage(std::string_view text, LayoutWidth width) {
+  return fitLines<Text>(text, messageWidth(width));
 }
 
+template <class Text>
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width) {
   const LayoutWidth wrap = messageWidth(width);
   if (!wrap) {
-    printColored(text, color);
+    printColored<Text>(text, color);
   } else {
-    writeRaw(fitLines(inColor(text, color), wrap));
+    const Text colored = inColor<Text>(text, color);
+    writeRaw(textView(fitLines<Text>(textView(colored), wrap)));
   }
 }
+
+template std::string fitLines<std::string>(std::string_view, LayoutWidth);
+template SecretText fitLines<SecretText>(std::string_view, LayoutWidth);
+template std::string inColor<std::string>(std::string_view, std::string_view);
+template SecretText inColor<SecretText>(std::string_view, std::string_view);
+template std::string fitMessage<std::string>(std::string_view, LayoutWidth);
+template SecretText fitMessage<SecretText>(std::string_view, LayoutWidth);
+template void printFitted<std::string>(std::string_view, std::string_view, LayoutWidth);
+template void printFitted<SecretText>(std::string_view, std::string_view, LayoutWidth);
 
 }  // namespace zeran

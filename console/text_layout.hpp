@@ -3,7 +3,10 @@
 // the terminal never has to wrap one, rules as wide as the screen. A line
 // that fits is left exactly as it is, and with no width (the wide layout)
 // every function returns its text unchanged. The width is read once where a
-// screen is drawn (layoutWidth) and handed to each of these.
+// screen is drawn (layoutWidth) and handed to each of these. The functions
+// that return a `Text` build it in that type: std::string, or SecretText
+// where the text may quote typed words, so that no plain copy of them is
+// left behind.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,7 +42,8 @@ std::string ruleLine(std::string_view piece, std::size_t length, LayoutWidth wid
 // the line begins with a bullet or an emoji, like its second; a word wider
 // than the screen is cut. Spaces at a break are dropped. Escape sequences
 // (colours) stay in place and take no room.
-std::string fitLines(std::string_view text, LayoutWidth width);
+template <class Text = std::string>
+Text fitLines(std::string_view text, LayoutWidth width);
 
 // A link in a list: the bullet (with its indent) and the link on one line,
 // newline included. On a screen too narrow for that line the link stands
@@ -50,7 +54,8 @@ std::string linkLine(std::string_view bullet, std::string_view link, LayoutWidth
 
 // What printColored writes for the text: colour, text and reset when colour
 // is on, the bare text otherwise.
-std::string inColor(std::string_view text, std::string_view color);
+template <class Text = std::string>
+Text inColor(std::string_view text, std::string_view color);
 
 // The width a message is broken at: the layout width, or on a terminal of
 // kWideColumns columns and more that terminal's own width, so that a message
@@ -62,9 +67,12 @@ LayoutWidth messageWidth(LayoutWidth width);
 
 // fitLines at messageWidth: every message the program writes for a person
 // goes through here (or printFitted), so that no width breaks a word.
-std::string fitMessage(std::string_view text, LayoutWidth width);
+template <class Text = std::string>
+Text fitMessage(std::string_view text, LayoutWidth width);
 
-// printColored of the text, broken between words at messageWidth.
+// printColored of the text, broken between words at messageWidth; the copies
+// on the way are `Text`s.
+template <class Text = std::string>
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width);
 
 }  // namespace zeran

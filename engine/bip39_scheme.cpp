@@ -92,9 +92,13 @@ Result<SecretText> deriveBIP39Mnemonic(std::string_view secret, std::string_view
     debugLine("Entropy bytes", static_cast<int>(layout.entropyBytes), false);
     debugLine("Checksum bits", layout.checksumBits, false);
   }
-  SecretText s = nfkd(secret);
+  Result<SecretText> normalisedSecret = nfkd(secret);
+  if (!normalisedSecret) return std::unexpected(normalisedSecret.error());
+  const Result<SecretText> normalisedPassphrase = nfkd(passphrase);
+  if (!normalisedPassphrase) return std::unexpected(normalisedPassphrase.error());
+  const SecretText s = std::move(*normalisedSecret);
   SecretText salt("mnemonic");
-  salt.append(nfkd(passphrase).view());
+  salt.append(normalisedPassphrase->view());
   // Only the first E bytes are used: the entropy equals the start of the
   // BIP39 seed of a "mnemonic sentence" equal to the master secret.
   SecretBytes key(layout.entropyBytes + 1);

@@ -60,7 +60,7 @@ std::optional<std::string_view> listWordFor(std::string_view typed,
 }  // namespace
 
 SecretText lookupForm(std::string_view word) {
-  return nfkd(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
+  return nfkdOrAsIs(toLowerUnicodeSecret(trimUnicodeSpace(word)).view());
 }
 
 CopyComparison compareCopy(std::string_view phrase, std::string_view copy) {

@@ -39,4 +39,9 @@ inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected<Error>(Error(std::move(message)));
 }
 
+// A system's own message (strerror, gai_strerror, an error_code's) as the
+// cause after a colon: its first letter in lower case, as every message here
+// begins. ASCII only, whatever the locale.
+std::string lowerFirst(std::string text);
+
 }  // namespace zeran

@@ -61,7 +61,7 @@ std::optional<PhraseMatch> matchPasswordWord(std::string_view plainForm) {
 }  // namespace
 
 SecretText plainPhraseForm(std::string_view text) {
-  const SecretText normalised = nfkd(text);
+  const SecretText normalised = nfkdOrAsIs(text);
   SecretText out;
   out.reserve(normalised.size());
   for (const CodePoint cp : CodePoints(normalised.view())) {

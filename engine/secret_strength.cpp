@@ -385,13 +385,13 @@ void estimatePhrase(StrengthEstimate& best, std::string_view normalised, double 
 }  // namespace
 
 StrengthEstimate estimateStrength(std::string_view secret, std::string_view passphrase) {
-  SecretText text = nfkd(secret);
-  text.append(nfkd(passphrase).view());
+  SecretText text = nfkdOrAsIs(secret);
+  text.append(nfkdOrAsIs(passphrase).view());
   StrengthEstimate best{std::numeric_limits<double>::infinity(), WeakPoint::none};
   estimatePhrase(best, text.view(), 0);
   estimateSpellings(best, text.view(), 0);
   if (const std::optional<SecretText> keys = qwertyReading(text.view())) {
-    const SecretText normalisedKeys = nfkd(keys->view());
+    const SecretText normalisedKeys = nfkdOrAsIs(keys->view());
     estimatePhrase(best, normalisedKeys.view(), kKeyReadingLog10);
     estimateSpellings(best, normalisedKeys.view(), kKeyReadingLog10);
   }

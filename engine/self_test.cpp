@@ -55,8 +55,12 @@ bool checkArgon2id() {
 }
 
 bool checkNfkd() {
-  return nfkd("caf\u00e9").view() == "cafe\u0301" && nfkd("\uff21\uff11").view() == "A1" &&
-         nfkd("\ufb01").view() == "fi" && nfkd("\ud55c").view() == "\u1112\u1161\u11ab";
+  const auto becomes = [](std::string_view text, std::string_view normalised) {
+    const Result<SecretText> form = nfkd(text);
+    return form && form->view() == normalised;
+  };
+  return becomes("caf\u00e9", "cafe\u0301") && becomes("\uff21\uff11", "A1") &&
+         becomes("\ufb01", "fi") && becomes("\ud55c", "\u1112\u1161\u11ab");
 }
 
 bool checkWordList() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace zeran {
 
@@ -51,10 +53,14 @@ std::size_t validPrefix(std::string_view text) {
   return pos;
 }
 
+Error decomposeFailed(utf8proc_ssize_t code) {
+  return Error(std::string("NFKD: ") + utf8proc_errmsg(code));
+}
+
 // NFKD of valid UTF-8, appended to out. utf8proc hands back a malloc'd
 // buffer; it is wiped before it is freed.
-void appendNfkd(SecretText& out, std::string_view valid) {
-  if (valid.empty()) return;
+std::optional<Error> appendNfkd(SecretText& out, std::string_view valid) {
+  if (valid.empty()) return std::nullopt;
   // utf8proc_map would hold the text as code points in a heap block that it
   // shrinks and frees unwiped; the same two steps run here in wiping storage.
   const auto options =
@@ -62,27 +68,30 @@ void appendNfkd(SecretText& out, std::string_view valid) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
   const auto length = static_cast<utf8proc_ssize_t>(valid.size());
   const utf8proc_ssize_t needed = utf8proc_decompose(bytes, length, nullptr, 0, options);
-  // Valid UTF-8 cannot fail to decompose.
-  if (needed < 0) throw std::bad_alloc();
+  // Valid UTF-8 does not fail to decompose: a failure here is a fault of the
+  // Unicode library, reported rather than assumed away.
+  if (needed < 0) return decomposeFailed(needed);
   // One more element for the terminating NUL that re-encoding writes.
   SecretBuffer<utf8proc_int32_t> points(static_cast<std::size_t>(needed) + 1);
   const utf8proc_ssize_t count = utf8proc_decompose(bytes, length, points.data(), needed, options);
-  if (count < 0 || count > needed) throw std::bad_alloc();
+  if (count < 0) return decomposeFailed(count);
+  if (count > needed) return Error("NFKD: the decomposition grew between two passes");
   const utf8proc_ssize_t n = utf8proc_reencode(points.data(), count, options);
-  if (n < 0) throw std::bad_alloc();
+  if (n < 0) return decomposeFailed(n);
   out.append(
       std::string_view(reinterpret_cast<const char*>(points.data()), static_cast<std::size_t>(n)));
+  return std::nullopt;
 }
 
 }  // namespace
 
-SecretText nfkd(std::string_view text) {
+Result<SecretText> nfkd(std::string_view text) {
   SecretText out;
   out.reserve(text.size() + text.size() / 2 + 8);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t valid = validPrefix(text.substr(pos));
-    appendNfkd(out, text.substr(pos, valid));
+    if (auto err = appendNfkd(out, text.substr(pos, valid))) return std::unexpected(*err);
     pos += valid;
     if (pos < text.size()) {
       out.push_back(text[pos]);  // an invalid byte passes through unchanged
@@ -90,6 +99,11 @@ SecretText nfkd(std::string_view text) {
     }
   }
   return out;
+}
+
+SecretText nfkdOrAsIs(std::string_view text) {
+  Result<SecretText> normalised = nfkd(text);
+  return normalised ? std::move(*normalised) : SecretText(text);
 }
 
 bool isUnicodeWhiteSpace(char32_t cp) {
@@ -131,8 +145,9 @@ std::string_view trimUnicodeSpace(std::string_view text) {
   return start < end ? text.substr(start, end - start) : text.substr(0, 0);
 }
 
-std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
-  std::vector<std::string_view> words;
+template <class Words>
+Words splitAtUnicodeSpace(std::string_view text) {
+  Words words;
   std::size_t start = std::string_view::npos;
   for (const CodePoint cp : CodePoints(text)) {
     if (isUnicodeWhiteSpace(cp.value)) {
@@ -145,6 +160,10 @@ std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
   if (start != std::string_view::npos) words.push_back(text.substr(start));
   return words;
 }
+
+template std::vector<std::string_view> splitAtUnicodeSpace(std::string_view);
+template std::vector<std::string_view, WipingAllocator<std::string_view>> splitAtUnicodeSpace(
+    std::string_view);
 
 namespace {
 template <class Out, class Map>

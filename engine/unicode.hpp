@@ -5,13 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error.hpp"
 #include "engine/secret.hpp"
 
 namespace zeran {
 
 // Normalization Form KD. Bytes that are not valid UTF-8 pass through
-// unchanged. The result, and every scratch buffer on the way, is wiped.
-SecretText nfkd(std::string_view text);
+// unchanged. The result, and every scratch buffer on the way, is wiped. An
+// error only if the Unicode library fails on valid text.
+Result<SecretText> nfkd(std::string_view text);
+
+// nfkd, or the text as it is should the library fail: for look-ups, estimates
+// and the answers read at a prompt, where the text as given is the best left.
+// The derivations normalise again with nfkd and report that failure.
+SecretText nfkdOrAsIs(std::string_view text);
 
 // The White_Space property (space, tab, LF, VT, FF, CR, U+0085, U+00A0, ...).
 bool isUnicodeWhiteSpace(char32_t cp);
@@ -20,8 +27,11 @@ bool isUnicodeWhiteSpace(char32_t cp);
 std::string_view trimUnicodeSpace(std::string_view text);
 
 // The words of a text: split at runs of Unicode white space (spaces, tabs,
-// no-break spaces, ...), never empty. The views point into `text`.
-std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text);
+// no-break spaces, ...), never empty. The views point into `text`. `Words`
+// is std::vector<std::string_view>, or WordViews (engine/zeran_scheme.hpp)
+// for the words of a phrase, whose places are part of the secret too.
+template <class Words = std::vector<std::string_view>>
+Words splitAtUnicodeSpace(std::string_view text);
 
 // Printable as it stands: a letter, mark, number, punctuation or symbol, or
 // the ASCII space (no other space, no control or format character).

@@ -36,8 +36,12 @@ SecretText joinWords(const WordViews& words) {
 
 Result<SecretBytes> deriveDerivationSalt(std::string_view secret, std::string_view passphrase,
                                          int wordCount, int stretch) {
-  SecretText s = nfkd(secret);
-  SecretText p = nfkd(passphrase);
+  Result<SecretText> normalisedSecret = nfkd(secret);
+  if (!normalisedSecret) return std::unexpected(normalisedSecret.error());
+  Result<SecretText> normalisedPassphrase = nfkd(passphrase);
+  if (!normalisedPassphrase) return std::unexpected(normalisedPassphrase.error());
+  const SecretText s = std::move(*normalisedSecret);
+  const SecretText p = std::move(*normalisedPassphrase);
   // T = derivationSalt|s'|n|ZERAN|p'|r, integers in plain decimal.
   std::string n = std::to_string(wordCount);
   std::string r = std::to_string(stretch);
@@ -93,8 +97,12 @@ Result<SecretBytes> expandEntropy(std::string_view secret, std::string_view pass
     return std::unexpected(
         Error::wrap("hkdf expansion failed", Error("hkdf: entropy limit reached")));
   }
-  SecretText password = nfkd(secret);
-  password.append(nfkd(passphrase).view());
+  Result<SecretText> normalisedSecret = nfkd(secret);
+  if (!normalisedSecret) return std::unexpected(normalisedSecret.error());
+  const Result<SecretText> normalisedPassphrase = nfkd(passphrase);
+  if (!normalisedPassphrase) return std::unexpected(normalisedPassphrase.error());
+  SecretText password = std::move(*normalisedSecret);
+  password.append(normalisedPassphrase->view());
 
   SecretBytes key(kKeySize);
   if (auto err = argon2idHash(password.bytes(), salt, cost, key.span())) {

@@ -27,23 +27,6 @@ constexpr int kIdleSeconds = 18;
 constexpr std::string_view kShownCell = "███████████████";
 constexpr std::string_view kHiddenCell = "░░░░░░░░░░░░░░░";
 
-WordViews splitWords(std::string_view phrase) {
-  WordViews words;
-  std::size_t pos = 0;
-  while (pos < phrase.size()) {
-    std::size_t length = 0;
-    while (pos < phrase.size() && isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
-      pos += length;
-    }
-    const std::size_t start = pos;
-    while (pos < phrase.size() && !isUnicodeWhiteSpace(decodeUtf8(phrase, pos, length))) {
-      pos += length;
-    }
-    if (pos > start) words.push_back(phrase.substr(start, pos - start));
-  }
-  return words;
-}
-
 constexpr std::size_t kCellTextColumns = 15;
 constexpr std::size_t kClearedColumns = 70;
 
@@ -294,10 +277,10 @@ void reportWordsNotShown(const BatchView& view, Answer answer, LayoutWidth width
 
 }  // namespace
 
-DisplayEnd displayMnemonicInteractive(std::string_view phrase) {
-  const WordViews words = splitWords(phrase);
+DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode) {
+  const WordViews words = splitAtUnicodeSpace<WordViews>(phrase);
   const std::size_t batches = (words.size() + kBatchSize - 1) / kBatchSize;
-  const std::string mode = toUpperUnicode(currentMode);
+  const std::string modeName = toUpperUnicode(mode);
   const bool person = keyboardIsTerminal();
   // Keys typed while a batch waits would land on the countdown's row; the
   // suspend key would stop the process with the phrase on the screen.
@@ -310,7 +293,7 @@ DisplayEnd displayMnemonicInteractive(std::string_view phrase) {
 
   std::size_t shown = 0;
   for (std::size_t batch = 0; batch < batches;) {
-    BatchView view{words, batch, batches, mode, std::max(shown, batch), person};
+    BatchView view{words, batch, batches, modeName, std::max(shown, batch), person};
     OptionalSize size = screenSize();
     drawBatch(view, size);
     const Answer answer = waitForAnswer(view, size);

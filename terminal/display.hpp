@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/modes.hpp"
+
 namespace zeran {
 
 // How a display ended: with every batch shown (the final one acknowledged,
@@ -18,7 +20,7 @@ struct DisplayEnd {
   std::size_t batches;
 };
 
-DisplayEnd displayMnemonicInteractive(std::string_view phrase);
+DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode);
 
 // The length of one countdown second. Always one second in the program; a
 // test build of the binary shortens it so that a time-out takes moments.

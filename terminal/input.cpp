@@ -168,7 +168,7 @@ SecretText readLine(std::size_t& echoedColumns) {
     else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
       echoedColumns += 2;
   }
-  return nfkd(trimUnicodeSpace(raw.view()));
+  return nfkdOrAsIs(trimUnicodeSpace(raw.view()));
 }
 
 SecretText readPassword() {
@@ -190,7 +190,7 @@ SecretText readPassword() {
     if (raw[i] != '\r') raw[kept++] = raw[i];
   }
   raw.truncate(kept);
-  SecretText answer = nfkd(raw.view());
+  SecretText answer = nfkdOrAsIs(raw.view());
   restoreTerminalState();
   return answer;
 }

@@ -312,7 +312,7 @@ std::string strengthReminder(std::string_view warning, LayoutWidth width) {
 // before its last batch is no success: the user holds part of a phrase.
 int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
                std::optional<std::string> warning) {
-  const DisplayEnd end = displayMnemonicInteractive(phrase);
+  const DisplayEnd end = displayMnemonicInteractive(phrase, flow.mode);
   // Said again below the phrase for the person who saw it; a script's
   // output stays as it was.
   if (::isatty(STDOUT_FILENO) != 1) warning.reset();

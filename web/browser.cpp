@@ -41,9 +41,7 @@ MaybeError openBrowser(std::string_view url) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
-    std::string reason = std::strerror(rc);
-    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
-    return Error("exec: \"xdg-open\": " + reason);
+    return Error("exec: \"xdg-open\": " + lowerFirst(std::strerror(rc)));
   }
   std::thread([child] {
     int status = 0;

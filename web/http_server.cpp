@@ -224,7 +224,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
       }
     }
-    if (headProblem(request_,
+    if (headRefused(request_,
                     {version_, serving_.loopbackOnly, port_, serving_.otherLoopbackHosts})) {
       return refuseHead(plainTextError(400, "Bad Request"));
     }

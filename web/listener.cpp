@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/v6_only.hpp>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -20,11 +19,6 @@ namespace {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
-
-std::string lowerFirst(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 Result<tcp::endpoint> resolveBindAddress(std::string_view address) {
   const std::string prefix = "listen tcp " + std::string(address) + ": ";

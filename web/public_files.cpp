@@ -1,9 +1,9 @@
 #include "web/public_files.hpp"
 
-#include <array>
 #include <string>
 #include <utility>
 
+#include "assets/embedded_assets.hpp"
 #include "engine/embedded_files.hpp"
 #include "web/access_token.hpp"
 #include "web/reply_headers.hpp"
@@ -14,28 +14,29 @@ namespace {
 constexpr std::string_view kScript = "text/javascript; charset=utf-8";
 constexpr std::string_view kFont = "font/woff2";
 
-constexpr std::array kPublicFiles = {
-    PublicFile{"qrcode.js", kScript},
-    PublicFile{"noble-hashes/hkdf.js", kScript},
-    PublicFile{"noble-hashes/hmac.js", kScript},
-    PublicFile{"noble-hashes/sha2.js", kScript},
-    PublicFile{"noble-hashes/_md.js", kScript},
-    PublicFile{"noble-hashes/_u64.js", kScript},
-    PublicFile{"noble-hashes/utils.js", kScript},
-    PublicFile{"noble-ciphers/aes.js", kScript},
-    PublicFile{"noble-ciphers/_polyval.js", kScript},
-    PublicFile{"noble-ciphers/utils.js", kScript},
-    PublicFile{"fonts/ibm-plex-mono-latin-400-normal.woff2", kFont},
-    PublicFile{"fonts/ibm-plex-mono-latin-600-normal.woff2", kFont},
-    PublicFile{"fonts/ibm-plex-mono-latin-700-normal.woff2", kFont},
-    PublicFile{"fonts/syne-latin-600-normal.woff2", kFont},
-    PublicFile{"fonts/syne-latin-700-normal.woff2", kFont},
-    PublicFile{"fonts/syne-latin-800-normal.woff2", kFont},
-};
+// The type a public file is served with, read from its name; empty for the
+// compiled-in files that are not public (the page, the word list).
+std::string_view publicContentType(std::string_view name) {
+  if (name.ends_with(".js")) return kScript;
+  if (name.ends_with(".woff2")) return kFont;
+  return {};
+}
 
 }  // namespace
 
-std::span<const PublicFile> publicFiles() { return kPublicFiles; }
+// The files compiled in are listed once, where the build embeds them
+// (assets/CMakeLists.txt); the scripts and fonts among them are public.
+std::span<const PublicFile> publicFiles() {
+  static const std::vector<PublicFile> files = [] {
+    std::vector<PublicFile> found;
+    for (const EmbeddedAsset& asset : embeddedAssets()) {
+      const std::string_view type = publicContentType(asset.name);
+      if (!type.empty()) found.push_back(PublicFile{asset.name, type});
+    }
+    return found;
+  }();
+  return files;
+}
 
 HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
@@ -53,7 +54,7 @@ HttpReply servePublicFile(const PublicFile& file, const HttpRequest& request) {
 }
 
 std::vector<Route> withPageRoutes(std::vector<Route> routes) {
-  for (const PublicFile& file : kPublicFiles) {
+  for (const PublicFile& file : publicFiles()) {
     std::string path = "/";
     path.append(file.name);
     routes.push_back(

@@ -64,34 +64,34 @@ bool servedLoopbackHost(std::string_view host, const HeadContext& context) {
 
 }  // namespace
 
-std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadContext& context) {
+bool headRefused(const HttpRequest& head, const HeadContext& context) {
   // A body framed in two ways, or by a coding this server does not decode,
   // would leave the server and a proxy in front of it disagreeing on where
   // the next request starts.
   const auto codings = values(head, "Transfer-Encoding");
   if (!codings.empty()) {
     if (codings.size() > 1 || !equalsIgnoreCase(trimmed(codings.front()), "chunked")) {
-      return "unsupported transfer coding";
+      return true;
     }
-    if (!values(head, "Content-Length").empty()) return "both a length and a transfer coding";
+    if (!values(head, "Content-Length").empty()) return true;
   }
 
   const auto hosts = values(head, "Host");
-  if (hosts.size() > 1) return "more than one host";
-  if (hosts.empty() && (context.version >= 11 || context.loopbackOnly)) return "no host";
+  if (hosts.size() > 1) return true;
+  if (hosts.empty() && (context.version >= 11 || context.loopbackOnly)) return true;
   const std::string_view host = hosts.empty() ? std::string_view() : trimmed(hosts.front());
   if (!hosts.empty() && context.loopbackOnly && !servedLoopbackHost(host, context)) {
-    return "host not served";
+    return true;
   }
 
   // An absolute target must name this server: its Host, on this port.
   if (const auto url = splitAbsoluteUrl(head.target)) {
     const auto split = splitAuthority(url->authority);
-    if (!split || !equalsIgnoreCase(url->authority, host)) return "target names another server";
+    if (!split || !equalsIgnoreCase(url->authority, host)) return true;
     const std::string_view port = split->port.value_or(url->secure ? "443" : "80");
-    if (!portEquals(port, context.port)) return "target names another server";
+    if (!portEquals(port, context.port)) return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 std::optional<std::string_view> crossSiteProblem(const HttpRequest& head, bool compareOrigin) {

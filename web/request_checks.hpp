@@ -26,16 +26,13 @@ struct HeadContext {
   std::span<const std::string> otherLoopbackHosts;
 };
 
-// Why the head must be answered with 400 and the connection closed; empty
-// when it may go on. Refused: a Transfer-Encoding other than exactly one
-// "chunked", or one together with Content-Length; on HTTP/1.1 a missing
-// Host, and on any version two of them; while the server listens on
-// loopback only, a missing Host on HTTP/1.0 too, and a Host that is not a
-// loopback name of this server on the port the request came to (a page of
-// another local server must not reach this one by rebinding its name); an
-// absolute-form target whose authority is not this server (its Host, on the
-// port the request came to).
-std::optional<std::string_view> headProblem(const HttpRequest& head, const HeadContext& context);
+// The head must be answered with 400 and the connection closed. Refused: a Transfer-Encoding other
+// than exactly one "chunked", or one together with Content-Length; on HTTP/1.1 a missing Host, and
+// on any version two of them; while the server listens on loopback only, a missing Host on HTTP/1.0
+// too, and a Host that is not a loopback name of this server on the port the request came to (a
+// page of another local server must not reach this one by rebinding its name); an absolute-form
+// target whose authority is not this server (its Host, on the port the request came to).
+bool headRefused(const HttpRequest& head, const HeadContext& context);
 
 // Why an API request must be refused with 403 as a call from another site;
 // empty when it may go on. A browser names the page that makes a call: an

@@ -72,7 +72,7 @@ int startWebServer() {
   if (!token) return failStartup("Failed to generate access token", token.error());
   accessToken = std::move(*token);
   auto ticket = OpenerTicket::issue(openerTicketLifetime);
-  if (!ticket) return failStartup("Failed to generate access token", ticket.error());
+  if (!ticket) return failStartup("Failed to generate link ticket", ticket.error());
 
   // The token is checked on the request head already (screen), before the
   // body is read; the guard around the handler checks it again.

@@ -66,10 +66,12 @@ TEST(Argon2idFull, KnownAnswersArgon2idStep) {
     const auto& args = c.at("args");
     if (args.value("r", 0) > 0) continue;  // key_hex is then the stretched key
     const Bytes salt = fromHex(c.at("detail").at("salt_hex").get<std::string>());
-    SecretText password = nfkd(args.at("secret").get<std::string>());
-    password.append(nfkd(args.value("passphrase", std::string())).view());
+    Result<SecretText> password = nfkd(args.at("secret").get<std::string>());
+    const Result<SecretText> passphrase = nfkd(args.value("passphrase", std::string()));
+    ASSERT_TRUE(password && passphrase);
+    password->append(passphrase->view());
     Bytes tag(64);
-    ASSERT_FALSE(argon2idHash(password.bytes(), salt, kZeranArgon2, tag));
+    ASSERT_FALSE(argon2idHash(password->bytes(), salt, kZeranArgon2, tag));
     EXPECT_EQ(toHex(tag), c.at("detail").at("key_hex").get<std::string>()) << args.dump();
     ++checked;
   }

@@ -2,7 +2,8 @@
 (support/free_probe.cpp) looks into every block the real binary frees, in
 both modes, with the answers typed at a pseudo-terminal and piped in, for
 the master secret, the passphrase, the phrase and, in the zeran mode, the
-derived salt, key and entropy."""
+derived salt, key and entropy; and after `verify`, for a mistyped word that
+the verdict quotes back."""
 import os
 import subprocess
 import unittest
@@ -50,6 +51,21 @@ class FreedBlockTests(unittest.TestCase):
                 self.assertEqual(proc.returncode, 0, out)
                 self.assertIn("Done. Memory zeroed.", out.decode())
                 self.assertEqual(probe.findings(proc.pid), [])
+
+    def test_no_typed_word_in_a_freed_block_after_verify(self):
+        # A phrase with a word not in the list: the verdict quotes the word back,
+        # coloured and fitted to the screen, and suggests words close to it.
+        typo = "abandqnxv"
+        line = " ".join(["abandon"] * 5 + [typo] + ["abandon"] * 5 + ["about"])
+        with FreeProbe({"typo": typo, "line": line}) as probe:
+            child = spawn(["verify"], extra_env=probe.env())
+            child.expect_exact("Enter mnemonic to verify: ")
+            child.sendline(line)
+            out, status, _ = finish(child)
+            self.assertEqual(status, 1, out)
+            self.assertIn("Invalid words: ", out)
+            self.assertIn(typo, out)
+            self.assertEqual(probe.findings(child.pid), [])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "test_support.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -64,10 +65,8 @@ TEST_F(Bip39, NormalisesAndIgnoresZeranSettings) {
   ASSERT_TRUE(composed && decomposed);
   EXPECT_EQ(composed->view(), decomposed->view());
 
-  std::string saved = derivationSalt;
-  derivationSalt = "MY-CUSTOM-SALT-2024";
+  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
   auto custom = deriveBIP39Mnemonic("caf\u00e9 secret", "pa\u00df\u00e9", 12);
-  derivationSalt = saved;
   ASSERT_TRUE(custom);
   EXPECT_EQ(custom->view(), composed->view());
 }

@@ -9,6 +9,7 @@
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "test_support.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -17,18 +18,8 @@ using nlohmann::json;
 using test::fromHex;
 using test::toHex;
 
-// Sets the process-wide derivation salt for one case.
-class SaltSetting {
- public:
-  explicit SaltSetting(const json& args) : saved_(derivationSalt) {
-    if (args.contains("derivation_salt"))
-      derivationSalt = args["derivation_salt"].get<std::string>();
-  }
-  ~SaltSetting() { derivationSalt = saved_; }
-
- private:
-  std::string saved_;
-};
+// The derivation salt a case names, or the one in place.
+std::string saltOf(const json& args) { return args.value("derivation_salt", derivationSalt); }
 
 std::string errorOf(const json& expect) {
   return expect.is_object() && expect.contains("error") ? expect["error"].get<std::string>() : "";
@@ -43,7 +34,7 @@ TEST(KnownAnswers, EveryFastCase) {
     const json& args = c["args"];
     const json& expect = c["expect"];
     SCOPED_TRACE(fn + " " + args.dump());
-    SaltSetting salt(args);
+    const test::ScopedSalt salt(saltOf(args));
     if (fn == "derive_zeran") {
       // The salt of every case; the phrase only where no Argon2id runs.
       if (c.contains("detail")) {

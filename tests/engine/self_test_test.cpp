@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/settings.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -24,12 +25,10 @@ TEST(SelfTest, PassesOnThisBuildAndNamesAForcedFailure) {
 // A custom salt changes the user's phrases, not the build's known answers;
 // it is back in place afterwards.
 TEST(SelfTest, PassesWithACustomSaltAndKeepsIt) {
-  const std::string before = derivationSalt;
-  derivationSalt = "MY-CUSTOM-SALT-2024";
+  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
   auto passed = runSelfTest();
   EXPECT_FALSE(passed) << passed->message();
   EXPECT_EQ(derivationSalt, "MY-CUSTOM-SALT-2024");
-  derivationSalt = before;
 }
 
 }  // namespace

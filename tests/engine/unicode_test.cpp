@@ -32,7 +32,9 @@ TEST(Nfkd, CompatibilityDecomposition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(nfkd(c.in).view(), c.want);
+    const Result<SecretText> form = nfkd(c.in);
+    ASSERT_TRUE(form) << form.error().message();
+    EXPECT_EQ(form->view(), c.want);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "test_support.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -19,11 +20,9 @@ TEST(ZeranDerivation, IndependentKnownAnswers) {
     ++checked;
     const auto& args = c["args"];
     SCOPED_TRACE(args.dump());
-    std::string saved = derivationSalt;
-    if (args.contains("derivation_salt")) derivationSalt = args["derivation_salt"];
+    const test::ScopedSalt salt(args.value("derivation_salt", derivationSalt));
     auto got = deriveZERANMnemonic(args["secret"].get<std::string>(),
                                    args["passphrase"].get<std::string>(), args["n"], args["r"]);
-    derivationSalt = saved;
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->view(), c["expect"].get<std::string>());
   }

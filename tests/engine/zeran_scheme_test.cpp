@@ -10,6 +10,7 @@
 #include "engine/settings.hpp"
 #include "engine/wordlist.hpp"
 #include "test_support.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -40,10 +41,8 @@ TEST(DeriveDerivationSalt, EveryInputCounts) {
                             saltHex("correct horse battery staple", "", 27, -3)}) {
     EXPECT_TRUE(seen.insert(other).second) << "two inputs gave the same salt";
   }
-  std::string saved = derivationSalt;
-  derivationSalt = "MY-CUSTOM-SALT-2024";
+  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
   EXPECT_NE(saltHex("correct horse battery staple", "", 27, 0), base);
-  derivationSalt = saved;
 }
 
 TEST(DeriveDerivationSalt, NormalisesSecretAndPassphraseOnly) {
@@ -66,12 +65,13 @@ TEST(DeriveDerivationSalt, NormalisesSecretAndPassphraseOnly) {
     EXPECT_EQ(saltHex("correct horse", c.a, 27, 0), saltHex("correct horse", c.b, 27, 0));
   }
   // The custom derivation salt goes in byte for byte.
-  std::string saved = derivationSalt;
-  derivationSalt = "caf\u00e9";
-  const std::string composed = saltHex("correct horse", "", 27, 0);
-  derivationSalt = "cafe\u0301";
+  std::string composed;
+  {
+    const test::ScopedSalt salt("caf\u00e9");
+    composed = saltHex("correct horse", "", 27, 0);
+  }
+  const test::ScopedSalt salt("cafe\u0301");
   EXPECT_NE(saltHex("correct horse", "", 27, 0), composed);
-  derivationSalt = saved;
 }
 
 TEST(StretchEntropy, CounterAndLength) {

@@ -16,26 +16,18 @@
 namespace zeran {
 namespace {
 
-// Runs the display with standard output sent to a temporary file and
-// standard input from /dev/null; returns what it wrote.
-std::string displayed(std::string_view phrase) {
-  std::FILE* file = std::tmpfile();
-  int savedOut = dup(STDOUT_FILENO);
-  int savedIn = dup(STDIN_FILENO);
-  int devNull = open("/dev/null", O_RDONLY);
-  dup2(fileno(file), STDOUT_FILENO);
+// Runs the display with standard output captured as the other tests capture
+// it and standard input from /dev/null; returns what it wrote.
+std::string displayed(std::string_view phrase, Mode mode = kModeZeran) {
+  const int savedIn = dup(STDIN_FILENO);
+  const int devNull = open("/dev/null", O_RDONLY);
   dup2(devNull, STDIN_FILENO);
-  displayMnemonicInteractive(phrase);
-  dup2(savedOut, STDOUT_FILENO);
+  testing::internal::CaptureStdout();
+  displayMnemonicInteractive(phrase, mode);
+  std::string out = testing::internal::GetCapturedStdout();
   dup2(savedIn, STDIN_FILENO);
-  close(savedOut);
   close(savedIn);
   close(devNull);
-  std::string out;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, n);
-  std::fclose(file);
   return out;
 }
 
@@ -50,7 +42,6 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
 class DisplayTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(colorEnabled) << "run with standard output not a terminal"; }
-  void TearDown() override { currentMode = kModeZeran; }
 };
 
 TEST_F(DisplayTest, EmptyPhraseShowsNoBatch) {
@@ -88,8 +79,7 @@ TEST_F(DisplayTest, TenWordsMakeFourBatches) {
 }
 
 TEST_F(DisplayTest, LongWordWidensItsRowAndModeIsNamed) {
-  currentMode = kModeBip39;
-  std::string out = displayed("  supercalifragilistic\tshort  ");
+  std::string out = displayed("  supercalifragilistic\tshort  ", kModeBip39);
   EXPECT_NE(out.find("YOUR MNEMONIC (2 WORDS) [Mode: BIP39] - Batch 1/1"), std::string::npos);
   EXPECT_NE(out.find("  1. supercalifragilistic   2. short           \n"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/usage.hpp"
 #include "engine/settings.hpp"
+#include "tests/support/scoped_salt.hpp"
 #include "web/server.hpp"
 
 namespace zeran {
@@ -64,13 +65,12 @@ TEST(ApplySettings, DebugTrustProxyAndSalt) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     debugEnabled = false;
     trustProxy = false;
-    derivationSalt = std::string(kDefaultDerivationSalt);
+    const test::ScopedSalt salt(kDefaultDerivationSalt);
     applySettings(parsed(c.args));
     EXPECT_EQ(debugEnabled, c.debug);
     EXPECT_EQ(trustProxy, c.trustProxy);
     EXPECT_EQ(derivationSalt, c.salt);
   }
-  derivationSalt = std::string(kDefaultDerivationSalt);
   debugEnabled = false;
   trustProxy = false;
 }

@@ -23,6 +23,7 @@
 #include "engine/unicode.hpp"
 #include "terminal/checks/word_distribution.hpp"
 #include "test_support.hpp"
+#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -75,7 +76,7 @@ TEST(ValidateInputs, OnlyTheSaltReachesTheDerivations) {
   const std::string defaultPhrase = knownPhrase(nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    derivationSalt = std::string(kDefaultDerivationSalt);
+    const test::ScopedSalt salt(kDefaultDerivationSalt);
     auto options = parseOptions(c.args);
     ASSERT_TRUE(options);
     applySettings(*options);
@@ -93,7 +94,6 @@ TEST(ValidateInputs, OnlyTheSaltReachesTheDerivations) {
     std::string report;
     runWordDistributionValidation(
         derive, [&](std::string_view text, std::string_view) { report += text; }, std::nullopt);
-    derivationSalt = std::string(kDefaultDerivationSalt);
     debugEnabled = false;
 
     EXPECT_EQ(phrase, knownPhrase(c.salt));

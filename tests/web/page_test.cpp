@@ -94,6 +94,9 @@ TEST(PageRoutes, PublicFiles) {
         "/fonts/syne-latin-800-normal.woff2"}) {
     EXPECT_TRUE(paths.contains(path)) << path;
   }
+  // The page is served with its key, and the word list not at all.
+  EXPECT_FALSE(paths.contains("/gui.html"));
+  EXPECT_FALSE(paths.contains("/wordlist.txt"));
 
   // Every public file is compiled in and served whole, without the token.
   for (const PublicFile& file : publicFiles()) {

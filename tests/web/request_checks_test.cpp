@@ -104,9 +104,9 @@ TEST(HeadProblem, FramingHostsAndTargets) {
   const std::string others[] = {"127.0.0.2"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto problem = headProblem(head(c.target, c.headers),
-                                     {c.version, c.loopbackOnly, std::uint16_t{8080}, others});
-    EXPECT_EQ(problem.has_value(), c.refused);
+    EXPECT_EQ(headRefused(head(c.target, c.headers),
+                          {c.version, c.loopbackOnly, std::uint16_t{8080}, others}),
+              c.refused);
   }
 }
 
