@@ -59,21 +59,21 @@ struct Guarded {
 
 TEST(GlibcTime32, ClockCallsFillThe32BitShapes) {
   const time_t before = time(nullptr);
-  Guarded<8> spec;
-  ASSERT_EQ(__glibc32_clock_gettime(CLOCK_REALTIME, static_cast<int32_t*>(spec.data())), 0);
+  Guarded<8> clockTime;
+  ASSERT_EQ(__glibc32_clock_gettime(CLOCK_REALTIME, static_cast<int32_t*>(clockTime.data())), 0);
   Guarded<8> value;
   ASSERT_EQ(__glibc32_gettimeofday(static_cast<int32_t*>(value.data()), nullptr), 0);
   Guarded<4> seconds;
   const int32_t returned = __glibc32_time(static_cast<int32_t*>(seconds.data()));
   const time_t after = time(nullptr);
-  for (int32_t shown : {spec.word(0), value.word(0), seconds.word(0), returned}) {
+  for (int32_t shown : {clockTime.word(0), value.word(0), seconds.word(0), returned}) {
     EXPECT_GE(shown, before);
     EXPECT_LE(shown, after);
   }
-  EXPECT_GE(spec.word(4), 0);
-  EXPECT_LT(spec.word(4), 1000000000);
+  EXPECT_GE(clockTime.word(4), 0);
+  EXPECT_LT(clockTime.word(4), 1000000000);
   EXPECT_LT(value.word(4), 1000000);
-  EXPECT_TRUE(spec.guardIntact() && value.guardIntact() && seconds.guardIntact());
+  EXPECT_TRUE(clockTime.guardIntact() && value.guardIntact() && seconds.guardIntact());
 }
 
 TEST(GlibcTime32, GmtimeReadsA32BitTime) {

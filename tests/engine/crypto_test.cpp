@@ -135,8 +135,8 @@ TEST(HmacSha256, Rfc4231) {
   }
 }
 
-// The AES-256 cases of the GCM specification (McGrew and Viega, test cases
-// 13 to 15).
+// The AES-256 cases of the published GCM test vectors (McGrew and Viega,
+// test cases 13 to 15).
 TEST(Aes256Gcm, PublishedVectors) {
   struct Case {
     const char* key;
