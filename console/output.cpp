@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "console/text_view.hpp"
 #include "engine/secret.hpp"
@@ -38,7 +39,18 @@ namespace {
 // interrupt handler write too).
 std::atomic<int> firstWriteError{0};
 
+// Held through each write, so that two threads' texts never interleave, and
+// by the thread that ends the process from the moment it says so
+// (holdOutputUntilExit).
+std::mutex& outputMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+thread_local bool holdsOutputUntilExit = false;
+
 void writeAll(int fd, std::string_view text) {
+  std::unique_lock<std::mutex> lock;
+  if (!holdsOutputUntilExit) lock = std::unique_lock(outputMutex());
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -63,6 +75,12 @@ void writeErrorLine(std::string_view line) {
   std::string text(line);
   text += '\n';
   writeAll(STDERR_FILENO, text);
+}
+
+void holdOutputUntilExit() {
+  if (holdsOutputUntilExit) return;
+  outputMutex().lock();  // never unlocked: the process ends under it
+  holdsOutputUntilExit = true;
 }
 
 int outputError() { return firstWriteError.load(); }

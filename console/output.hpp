@@ -44,6 +44,14 @@ void writeRaw(std::string_view text);
 // record of failures.
 void writeErrorLine(std::string_view line);
 
+// Standard output and standard error for the calling thread alone, for the
+// rest of the process: every write holds one lock for its whole text, and
+// this takes that lock for good, so that another thread's text already under
+// way is finished and every later one waits until the process ends. For an
+// exit that ends the process while other threads still run, so that its own
+// lines stay the last.
+void holdOutputUntilExit();
+
 // The errno of the first write to standard output or standard error that
 // failed other than by a closed pipe; 0 when none did.
 int outputError();

@@ -38,27 +38,29 @@ bool isPlain(const CodePoint& point) {
 
 }  // namespace
 
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
+template <class Text>
+void appendQuoted(Text& out, std::string_view text) {
+  out.push_back('"');
   for (const CodePoint point : CodePoints(text)) {
     const char32_t cp = point.value;
     if (cp == U'\uFFFD' && point.length == 1) {
-      out += "\\x";
+      out.append("\\x");
       appendHexByte(out, static_cast<std::uint8_t>(text[point.offset]));
       continue;
     }
     if (cp == U'"' || cp == U'\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
+      out.push_back('\\');
+      out.push_back(static_cast<char>(cp));
       continue;
     }
     if (isPrintable(cp)) {
-      appendUtf8(out, cp);
+      // A valid sequence, copied as it is: its one UTF-8 form.
+      out.append(text.substr(point.offset, point.length));
       continue;
     }
     if (const char letter = escapeLetter(cp)) {
-      out += '\\';
-      out += letter;
+      out.push_back('\\');
+      out.push_back(letter);
       continue;
     }
     char buf[16];
@@ -69,9 +71,18 @@ std::string quoteText(std::string_view text) {
     } else {
       std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
     }
-    out += buf;
+    out.append(std::string_view(buf));
+    wipeMemory(buf, sizeof buf);
   }
-  out += '"';
+  out.push_back('"');
+}
+
+template void appendQuoted<std::string>(std::string&, std::string_view);
+template void appendQuoted<SecretText>(SecretText&, std::string_view);
+
+std::string quoteText(std::string_view text) {
+  std::string out;
+  appendQuoted(out, text);
   return out;
 }
 

@@ -213,7 +213,9 @@ Text fitMessage(std::string_view text, LayoutWidth width) {
 template <class Text>
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width) {
   const LayoutWidth wrap = messageWidth(width);
-  if (!wrap) {
+  if (color.empty()) {
+    writeRaw(textView(fitLines<Text>(text, wrap)));
+  } else if (!wrap) {
     printColored<Text>(text, color);
   } else {
     const Text colored = inColor<Text>(text, color);

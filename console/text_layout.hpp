@@ -71,7 +71,8 @@ template <class Text = std::string>
 Text fitMessage(std::string_view text, LayoutWidth width);
 
 // printColored of the text, broken between words at messageWidth; the copies
-// on the way are `Text`s.
+// on the way are `Text`s. With no colour the text is written fitted as it
+// is, with no reset after it: the plain pieces of a report.
 template <class Text = std::string>
 void printFitted(std::string_view text, std::string_view color, LayoutWidth width);
 

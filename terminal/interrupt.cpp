@@ -39,6 +39,11 @@ void setupSignalHandler() {
 }
 
 void handleInterrupt() {
+  // From here on only this thread writes: the display's countdown, still
+  // ticking on the main thread, must not land among or below these lines
+  // while the process ends. This runs as ordinary code on the signal thread
+  // (sigwait), so taking a lock is safe.
+  holdOutputUntilExit();
   writeRaw(screenControlEnabled ? "\r\033[K" : "\r");
   if (colorEnabled) {
     std::string line(colorRed);

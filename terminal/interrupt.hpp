@@ -9,7 +9,8 @@ namespace zeran {
 // any other thread exists.
 void setupSignalHandler();
 
-// Runs on the signal thread: erases the line, shows "^C", wipes the master
+// Runs on the signal thread: keeps standard output and standard error to
+// itself until the end, erases the line, shows "^C", wipes the master
 // secret, leaves the alternate screen if the display is on it, resets the
 // terminal, prints the two warning lines and ends the process with status 1.
 [[noreturn]] void handleInterrupt();

@@ -70,11 +70,7 @@ int validateWordDistribution(const TestPhraseDeriver& derive) {
       counted,
       [&](std::string_view text, std::string_view color) {
         progress.erase();
-        if (color.empty()) {
-          writeRaw(fitLines(text, width));
-        } else {
-          printFitted(text, color, width);
-        }
+        printFitted(text, color, width);
       },
       width);
   return 0;

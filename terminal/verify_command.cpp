@@ -61,11 +61,7 @@ int printVerdict(const MnemonicCheck& verdict, LayoutWidth width) {
   // The pieces may quote typed words: every copy laid out on the way is
   // wiping storage.
   for (const OutputPiece& piece : verdict.output) {
-    if (piece.color.empty()) {
-      writeRaw(fitMessage<SecretText>(piece.text.view(), width).view());
-    } else {
-      printFitted<SecretText>(piece.text.view(), piece.color, width);
-    }
+    printFitted<SecretText>(piece.text.view(), piece.color, width);
   }
   return verdict.exitStatus;
 }

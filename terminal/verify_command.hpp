@@ -10,8 +10,8 @@ namespace zeran {
 // 1 after the red line of a failure (and the suggestions that follow it).
 int verifyMnemonic();
 
-// Writes a verdict's pieces laid out for `width` (coloured pieces through
-// printColored) and returns its exit status; check prints its verdict so too.
+// Writes a verdict's pieces laid out for `width` (through printFitted) and
+// returns its exit status; check prints its verdict so too.
 int printVerdict(const MnemonicCheck& verdict, LayoutWidth width);
 
 }  // namespace zeran

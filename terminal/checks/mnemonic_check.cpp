@@ -57,13 +57,11 @@ void addNoChecksumNote(MnemonicCheck& check) {
 // A rejected word as it was typed, written back shown and never obeyed: an
 // escape sequence in it appears quoted, as the option parser quotes values.
 void appendTyped(SecretText& out, std::string_view word) {
-  if (!needsQuoting(word)) {
+  if (needsQuoting(word)) {
+    appendQuoted(out, word);
+  } else {
     out.append(word);
-    return;
   }
-  std::string quoted = quoteText(word);
-  out.append(quoted);
-  wipeMemory(quoted.data(), quoted.size());
 }
 
 // "   2:timbr - did you mean timber?" for each miss that has close words.

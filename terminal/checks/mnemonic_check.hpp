@@ -14,8 +14,8 @@
 
 namespace zeran {
 
-// A piece of output: printed with printColored when `color` is set, written
-// as is otherwise. Newlines are pieces of their own, outside any colour. The
+// A piece of output, for printFitted: in its colour when `color` is set,
+// as it is otherwise. Newlines are pieces of their own, outside any colour. The
 // text may quote typed words, which are part of a secret: wiping storage.
 struct OutputPiece {
   SecretText text;

@@ -21,7 +21,7 @@ inline constexpr int kTestPhraseWords = 27;
 using TestPhraseDeriver = std::function<Result<SecretText>(std::string_view secret)>;
 
 // Receives the report piece by piece: `color` empty means plain text,
-// otherwise the piece is meant for printColored in that colour.
+// otherwise the piece is meant for that colour (printFitted takes both).
 using ReportSink = std::function<void(std::string_view text, std::string_view color)>;
 
 // The derivation the command uses: deriveZERANMnemonic as described above.

@@ -10,7 +10,7 @@ import unicodedata
 import unittest
 
 from test_terminal import plain
-from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, SELF_TEST_CHECKS,
+from zeran_test_support import (BINARY, FAST_CLOCK_BINARY, SECRET, SELF_TEST_CHECKS, SLOW_EXIT,
                                 answer_secret, finish, read_memory, spawn, wait_for_echo_off)
 
 RED = "\x1b[38;5;196m"
@@ -216,6 +216,35 @@ class DisplayFaultTests(unittest.TestCase):
                     self.assertIn("\x1b[?1049l", out[out.rindex("\x1b[?1049h"):])
                 else:
                     self.assertNotIn("\x1b[?1049h", out)
+
+    def test_the_interrupt_has_the_last_word(self):
+        # The process ends a while after the interrupt's lines, as on a
+        # loaded machine, while the countdown ticks fast: the display's
+        # thread runs on all that time and must write nothing more, neither
+        # in the middle of the interrupt's lines nor below them.
+        if not SLOW_EXIT:
+            self.skipTest("this build preloads no library (a sanitizer or cross build)")
+        extra = {"ZERAN_TEST_TICK_MS": "20", "LD_PRELOAD": SLOW_EXIT,
+                 "ZERAN_SLOW_EXIT_MS": "300"}
+        for way_out in ("SIGTERM", "Ctrl+C"):
+            with self.subTest(way_out):
+                child = spawn(["-m", "bip39", "-w", "24", "derive"], binary=FAST_CLOCK_BINARY,
+                              extra_env=extra)
+                answer_secret(child, SECRET)
+                child.expect_exact("Batch 1/")
+                child.expect_exact("Auto-exit in 18")
+                if way_out == "SIGTERM":
+                    child.kill(signal.SIGTERM)
+                else:
+                    child.sendintr()
+                out, status, lflag = finish(child)
+                self.assertEqual(status, 1)
+                assertRestored(self, lflag)
+                after = out[out.rindex("^C"):]
+                self.assertTrue(after.endswith("⚠️  Terminal restored" + RESET + "\r\n"),
+                                repr(after))
+                for display_text in ("Auto-exit", "> ", "Batch", "Screen cleared"):
+                    self.assertNotIn(display_text, after)
 
     def test_resize_during_the_display(self):
         # The last batches are left to the idle time-out, on the fast clock.

@@ -53,11 +53,17 @@ class FreedBlockTests(unittest.TestCase):
                 self.assertEqual(probe.findings(proc.pid), [])
 
     def test_no_typed_word_in_a_freed_block_after_verify(self):
-        # A phrase with a word not in the list: the verdict quotes the word back,
-        # coloured and fitted to the screen, and suggests words close to it.
+        # A phrase with words not in the list: the verdict quotes each word
+        # back, coloured and fitted to the screen, and suggests words close to
+        # it. The second holds a control character, so the verdict shows it
+        # escaped, and is long enough that its escaped form outgrows a first
+        # buffer on the way.
         typo = "abandqnxv"
-        line = " ".join(["abandon"] * 5 + [typo] + ["abandon"] * 5 + ["about"])
-        with FreeProbe({"typo": typo, "line": line}) as probe:
+        control = "qzmx\x07vwtrplkqzmxvwtrplkqzmxvwtr"
+        shown = "qzmx\\avwtrplkqzmxvwt"  # the start of its escaped form
+        line = " ".join(["abandon"] * 4 + [typo, control] + ["abandon"] * 5 + ["about"])
+        with FreeProbe({"typo": typo, "control": control, "shown": shown,
+                        "line": line}) as probe:
             child = spawn(["verify"], extra_env=probe.env())
             child.expect_exact("Enter mnemonic to verify: ")
             child.sendline(line)
@@ -65,6 +71,7 @@ class FreedBlockTests(unittest.TestCase):
             self.assertEqual(status, 1, out)
             self.assertIn("Invalid words: ", out)
             self.assertIn(typo, out)
+            self.assertIn(shown, out)
             self.assertEqual(probe.findings(child.pid), [])
 
 

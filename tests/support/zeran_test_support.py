@@ -173,6 +173,9 @@ def read_memory(pid):
 # probe (a sanitizer build, a cross build).
 FREE_PROBE = os.environ.get("ZERAN_FREE_PROBE", "")
 FREE_PROBE_CONTROL = os.environ.get("ZERAN_FREE_PROBE_CONTROL", "")
+# An _exit() that waits before the end (support/slow_exit.cpp), as a loaded
+# machine does; unset where the build has none.
+SLOW_EXIT = os.environ.get("ZERAN_SLOW_EXIT", "")
 
 
 class FreeProbe:
