@@ -99,19 +99,12 @@ int startWebServer() {
       .client = [](const HttpRequest& head) { return clientOf(head, hasValidToken(head)); },
   };
 
-  BindPlan plan = planBind(listenAddress, webMode, trustProxy);
+  const BindPlan plan = planBind(listenAddress, webMode, trustProxy);
   // Listen before anything is announced: were the port held by another
   // program, the token and the browser would otherwise go to it.
   HttpServer server(routes, limitsForThisMachine());
   auto listening = server.listen(plan.bindAddress);
   if (!listening) return failStartup("Server error", listening.error());
-  // The URLs name the port actually bound (a named or zero port differs
-  // from the text), so that each of them reaches this server; what was
-  // bound, not how the address is spelt, decides which URLs are printed
-  // and whether other machines may connect.
-  plan.displayPort = listening->port;
-  plan.external = listening->external;
-  plan.loopbackUrls = listening->loopback;
   // Before the browser's reaper and the workers start.
   StopOnSignals stopOnSignals([&server] { server.stop(); });
 
@@ -129,7 +122,11 @@ int startWebServer() {
   } else if (!listening->loopback) {
     hosts.push_back(listening->boundHost);
   }
-  printConnectionBanner(plan, hosts, accessToken, trustProxy);
+  // The URLs name the port actually bound (a named or zero port differs
+  // from the text), so that each of them reaches this server; what was
+  // bound, not how the address is spelt, decides which URLs are printed
+  // and whether other machines may connect.
+  printConnectionBanner(plan.bindAddress, *listening, hosts, accessToken, trustProxy);
 
   // The browser's command line is readable by every local user: it gets
   // the one-time link, never the token.
