@@ -30,6 +30,7 @@ namespace {
 enum class PhraseCommand { generate, derive, check };
 
 struct Flow {
+  const TerminalSettings& settings;
   PhraseCommand command;
   Mode mode;
   std::int32_t stretch;  // the zeran flows only
@@ -281,9 +282,10 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
   const ProgressLine progress = progressLine(flow);
   writeRaw(fitMessage(progress.text, width));
   Result<SecretText> phrase =
-      flow.mode == kModeZeran
-          ? deriveZERANMnemonic(activeSecret.view(), passphrase, wordCount, flow.stretch)
-          : deriveBIP39Mnemonic(activeSecret.view(), passphrase, wordCount);
+      flow.mode == kModeZeran ? deriveZERANMnemonic(flow.settings.derivation, activeSecret.view(),
+                                                    passphrase, wordCount, flow.stretch)
+                              : deriveBIP39Mnemonic(flow.settings.derivation, activeSecret.view(),
+                                                    passphrase, wordCount);
   if (!phrase) {
     // On a narrow screen the failure gets a line of its own, so that it can
     // be laid out whole.
@@ -314,7 +316,7 @@ std::string strengthReminder(std::string_view warning, LayoutWidth width) {
 // before its last batch is no success: the user holds part of a phrase.
 int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
                std::optional<std::string> warning) {
-  const DisplayEnd end = displayMnemonicInteractive(phrase, flow.mode);
+  const DisplayEnd end = displayMnemonicInteractive(phrase, flow.mode, flow.settings.displayTick);
   // Said again below the phrase for the person who saw it; a script's
   // output stays as it was.
   if (::isatty(STDOUT_FILENO) != 1) warning.reset();
@@ -411,28 +413,32 @@ std::optional<std::int32_t> parseWordCountAnswer(std::string_view answer) {
   return static_cast<std::int32_t>(value);
 }
 
-int generateZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int generateZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                  std::int32_t wordCount, std::string_view passphrase,
                                   std::int32_t stretch) {
-  return runFlow({PhraseCommand::generate, mode, stretch}, wordCount, passphrase);
+  return runFlow({settings, PhraseCommand::generate, mode, stretch}, wordCount, passphrase);
 }
 
-int generateMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase) {
-  return runFlow({PhraseCommand::generate, mode, 0}, wordCount, passphrase);
+int generateMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                             std::string_view passphrase) {
+  return runFlow({settings, PhraseCommand::generate, mode, 0}, wordCount, passphrase);
 }
 
-int deriveZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
-                                std::int32_t stretch) {
-  return runFlow({PhraseCommand::derive, mode, stretch}, wordCount, passphrase);
+int deriveZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                                std::string_view passphrase, std::int32_t stretch) {
+  return runFlow({settings, PhraseCommand::derive, mode, stretch}, wordCount, passphrase);
 }
 
-int deriveMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase) {
-  return runFlow({PhraseCommand::derive, mode, 0}, wordCount, passphrase);
+int deriveMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                           std::string_view passphrase) {
+  return runFlow({settings, PhraseCommand::derive, mode, 0}, wordCount, passphrase);
 }
 
-int checkWrittenMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int checkWrittenMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                 std::int32_t wordCount, std::string_view passphrase,
                                  std::int32_t stretch) {
-  return runFlow({PhraseCommand::check, mode, mode == kModeZeran ? stretch : 0}, wordCount,
-                 passphrase);
+  return runFlow({settings, PhraseCommand::check, mode, mode == kModeZeran ? stretch : 0},
+                 wordCount, passphrase);
 }
 
 }  // namespace zeran
