@@ -196,14 +196,14 @@ int main(int argc, char** argv) {
        [] {
          prepareArea();
          return seconds([] {
-           if (!zeran::deriveZERANMnemonic(kSecret, "", 27, 0)) std::abort();
+           if (!zeran::deriveZERANMnemonic({}, kSecret, "", 27, 0)) std::abort();
          });
        },
        {}},
       {"zeran derivation, fresh area",
        [] {
          return seconds([] {
-           if (!zeran::deriveZERANMnemonic(kSecret, "", 27, 0)) std::abort();
+           if (!zeran::deriveZERANMnemonic({}, kSecret, "", 27, 0)) std::abort();
          });
        },
        {}},
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
       {"bip39 derivation (24 words)",
        [] {
          return seconds([] {
-           if (!zeran::deriveBIP39Mnemonic(kSecret, "", 24)) std::abort();
+           if (!zeran::deriveBIP39Mnemonic({}, kSecret, "", 24)) std::abort();
          });
        },
        {}},

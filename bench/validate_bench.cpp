@@ -12,7 +12,7 @@ int main() {
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
 
   const auto t0 = Clock::now();
-  auto phrase = zeran::deriveTestPhrase("demo-phrase-0");
+  auto phrase = zeran::deriveTestPhrase({}, "demo-phrase-0");
   const double one = seconds(Clock::now() - t0);
   if (!phrase) {
     std::printf("derivation failed: %s\n", phrase.error().message().c_str());
@@ -23,7 +23,7 @@ int main() {
   double deriving = 0;
   const zeran::TestPhraseDeriver timed = [&](std::string_view secret) {
     const auto start = Clock::now();
-    auto result = zeran::deriveTestPhrase(secret);
+    auto result = zeran::deriveTestPhrase({}, secret);
     deriving += seconds(Clock::now() - start);
     ++derivations;
     return result;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/crypto.hpp"
-#include "engine/settings.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
@@ -41,7 +40,7 @@ unsigned indexAt(std::span<const std::uint8_t> buffer, std::size_t i) {
 
 // Maps entropy + checksum byte to words; `layout` fixes the counts.
 Result<SecretText> mapToWords(std::span<const std::uint8_t> entropy, const Layout& layout,
-                              int wordCount) {
+                              int wordCount, bool debugEnabled) {
   Sha256Digest h = sha256(entropy);
   SecretBytes buffer(entropy);
   const auto mask = static_cast<std::uint8_t>(0xFF << (8 - layout.checksumBits));
@@ -76,8 +75,9 @@ Layout layoutFor(int wordCount) {
 
 }  // namespace
 
-Result<SecretText> deriveBIP39Mnemonic(std::string_view secret, std::string_view passphrase,
-                                       int wordCount) {
+Result<SecretText> deriveBIP39Mnemonic(const DerivationSettings& settings, std::string_view secret,
+                                       std::string_view passphrase, int wordCount) {
+  const bool debugEnabled = settings.debugEnabled;
   if (debugEnabled) {
     std::fputs("\n=== BIP39 DERIVATION DEBUG ===\n", stdout);
     std::fflush(stdout);
@@ -103,7 +103,7 @@ Result<SecretText> deriveBIP39Mnemonic(std::string_view secret, std::string_view
   // BIP39 seed of a "mnemonic sentence" equal to the master secret.
   SecretBytes key(layout.entropyBytes + 1);
   pbkdf2HmacSha512(s.bytes(), salt.bytes(), 2048, key.span());
-  return mapToWords(key.span().first(layout.entropyBytes), layout, wordCount);
+  return mapToWords(key.span().first(layout.entropyBytes), layout, wordCount, debugEnabled);
 }
 
 Result<SecretText> bip39WordsFromEntropy(std::span<const std::uint8_t> entropy) {
@@ -111,7 +111,7 @@ Result<SecretText> bip39WordsFromEntropy(std::span<const std::uint8_t> entropy) 
     return fail("invalid entropy length: " + std::to_string(entropy.size()));
   }
   int count = entropy.size() == 16 ? 12 : 24;
-  return mapToWords(entropy, layoutFor(count), count);
+  return mapToWords(entropy, layoutFor(count), count, false);
 }
 
 bool verifyBIP39Checksum(std::span<const std::string_view> words) {

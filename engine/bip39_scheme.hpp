@@ -7,14 +7,15 @@
 
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
+#include "engine/settings.hpp"
 
 namespace zeran {
 
 // Does not apply validateSecret and does not load the word list: the front
-// ends do both first. Writes diagnostic lines to standard output while
-// `debugEnabled` is set.
-Result<SecretText> deriveBIP39Mnemonic(std::string_view secret, std::string_view passphrase,
-                                       int wordCount);
+// ends do both first. Writes diagnostic lines to standard output when the
+// settings' `debugEnabled` is set; the derivation salt plays no part.
+Result<SecretText> deriveBIP39Mnemonic(const DerivationSettings& settings, std::string_view secret,
+                                       std::string_view passphrase, int wordCount);
 
 // True for 12 or 24 words of the loaded list (matched byte for byte) whose
 // checksum bits are right.

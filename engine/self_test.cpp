@@ -4,7 +4,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/argon2id.hpp"
@@ -12,7 +11,6 @@
 #include "engine/crypto.hpp"
 #include "engine/embedded_files.hpp"
 #include "engine/hex.hpp"
-#include "engine/settings.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
@@ -72,21 +70,17 @@ bool checkWordList() {
 }
 
 // The whole zeran path with a 64 KiB Argon2id; the answer was computed by an
-// independent implementation with the default salt. A custom salt given on
-// the command line is set aside meanwhile: no derivation runs alongside,
-// since every derivation waits for the self-test first.
+// independent implementation with the default salt, whatever salt the user's
+// derivations take.
 bool checkZeranDerivation() {
-  struct DefaultSalt {
-    std::string kept = std::exchange(derivationSalt, std::string(kDefaultDerivationSalt));
-    ~DefaultSalt() { derivationSalt = std::move(kept); }
-  } defaultSalt;
-  auto phrase = deriveZERANMnemonicWithCost("self-test secret \u00e9", "passphrase", 9, 0,
-                                            Argon2Params{1, 64, 4});
+  auto phrase = deriveZERANMnemonicWithCost(DerivationSettings{}, "self-test secret \u00e9",
+                                            "passphrase", 9, 0, Argon2Params{1, 64, 4});
   return phrase && phrase->view() == "ghost unaware decorate plug valid vocal escape bag man";
 }
 
 bool checkBip39Derivation() {
-  auto phrase = deriveBIP39Mnemonic("correct horse battery staple", "", 12);
+  // The build's own check, never the user's derivation: no debug lines.
+  auto phrase = deriveBIP39Mnemonic(DerivationSettings{}, "correct horse battery staple", "", 12);
   return phrase &&
          phrase->view() ==
              "now timber price poem soul surround grief dress cluster cause improve puppy";
@@ -118,16 +112,10 @@ MaybeError runSelfTest(std::string_view forceFailure) {
   return std::nullopt;
 }
 
-namespace {
-std::string forcedFailure;  // written before any thread starts
-}  // namespace
-
-void forceSelfTestFailure(std::string_view check) { forcedFailure = std::string(check); }
-
-MaybeError ensureSelfTestPassed() {
+MaybeError ensureSelfTestPassed(std::string_view forceFailure) {
   static std::once_flag once;
   static MaybeError outcome;
-  std::call_once(once, [] { outcome = runSelfTest(forcedFailure); });
+  std::call_once(once, [forceFailure] { outcome = runSelfTest(forceFailure); });
   return outcome;
 }
 

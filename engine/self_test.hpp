@@ -14,12 +14,9 @@ namespace zeran {
 // in `forceFailure` fails on purpose (for tests).
 MaybeError runSelfTest(std::string_view forceFailure = {});
 
-// runSelfTest once per process; later calls return the cached outcome.
-MaybeError ensureSelfTestPassed();
-
-// For test programs only (the shipped program never calls it): the check of
-// that name fails on purpose in ensureSelfTestPassed, to show the refusal.
-// Call before any thread starts and before the first derivation.
-void forceSelfTestFailure(std::string_view check);
+// runSelfTest once per process; later calls return the cached outcome. Only
+// test builds of the program name a check in `forceFailure` (to show the
+// refusal); the first call decides.
+MaybeError ensureSelfTestPassed(std::string_view forceFailure = {});
 
 }  // namespace zeran

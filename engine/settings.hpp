@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide settings the engine reads. The entry writes them once, from
-// the command line, before any derivation starts; afterwards they are only
-// read, so concurrent derivations need no lock.
+// What the command line sets for the engine's derivations. The entry reads
+// it once from the options and hands it to each derivation; nothing in the
+// engine keeps a copy, so concurrent derivations and tests need no lock and
+// nothing to put back.
 #include <string>
 #include <string_view>
 
@@ -9,10 +10,11 @@ namespace zeran {
 
 inline constexpr std::string_view kDefaultDerivationSalt = "PLOVER-7-CANOPY-RIDGEWALK";
 
-// Writes the bip39 diagnostic lines to standard output when set.
-extern bool debugEnabled;
-
-// Enters every zeran salt, byte for byte (never normalised).
-extern std::string derivationSalt;
+struct DerivationSettings {
+  // Enters every zeran salt, byte for byte (never normalised).
+  std::string derivationSalt{kDefaultDerivationSalt};
+  // Writes the bip39 diagnostic lines to standard output when set.
+  bool debugEnabled = false;
+};
 
 }  // namespace zeran

@@ -5,7 +5,6 @@
 #include "engine/argon2id.hpp"
 #include "engine/crypto.hpp"
 #include "engine/secret_rule.hpp"
-#include "engine/settings.hpp"
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 
@@ -34,8 +33,10 @@ SecretText joinWords(const WordViews& words) {
   return phrase;
 }
 
-Result<SecretBytes> deriveDerivationSalt(std::string_view secret, std::string_view passphrase,
+Result<SecretBytes> deriveDerivationSalt(const DerivationSettings& settings,
+                                         std::string_view secret, std::string_view passphrase,
                                          int wordCount, int stretch) {
+  const std::string_view derivationSalt = settings.derivationSalt;
   Result<SecretText> normalisedSecret = nfkd(secret);
   if (!normalisedSecret) return std::unexpected(normalisedSecret.error());
   Result<SecretText> normalisedPassphrase = nfkd(passphrase);
@@ -140,17 +141,19 @@ Result<WordViews> generateWordsFromEntropy(std::span<const std::uint8_t> entropy
   return words;
 }
 
-Result<SecretText> deriveZERANMnemonic(std::string_view secret, std::string_view passphrase,
-                                       int wordCount, int stretch) {
-  return deriveZERANMnemonicWithCost(secret, passphrase, wordCount, stretch, kZeranArgon2);
+Result<SecretText> deriveZERANMnemonic(const DerivationSettings& settings, std::string_view secret,
+                                       std::string_view passphrase, int wordCount, int stretch) {
+  return deriveZERANMnemonicWithCost(settings, secret, passphrase, wordCount, stretch,
+                                     kZeranArgon2);
 }
 
-Result<SecretText> deriveZERANMnemonicWithCost(std::string_view secret, std::string_view passphrase,
+Result<SecretText> deriveZERANMnemonicWithCost(const DerivationSettings& settings,
+                                               std::string_view secret, std::string_view passphrase,
                                                int wordCount, int stretch,
                                                const Argon2Params& cost) {
   if (auto err = validateSecret(secret)) return std::unexpected(*err);
   if (auto err = ensureWordlistLoaded()) return std::unexpected(*err);
-  auto salt = deriveDerivationSalt(secret, passphrase, wordCount, stretch);
+  auto salt = deriveDerivationSalt(settings, secret, passphrase, wordCount, stretch);
   if (!salt) return std::unexpected(Error::wrap("salt derivation failed", salt.error()));
   auto entropy = expandEntropy(secret, passphrase, salt->span(), wordCount, stretch, cost);
   if (!entropy) return std::unexpected(Error::wrap("entropy expansion failed", entropy.error()));

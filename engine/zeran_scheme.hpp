@@ -12,6 +12,7 @@
 #include "engine/crypto.hpp"
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
+#include "engine/settings.hpp"
 
 namespace zeran {
 
@@ -23,22 +24,24 @@ using WordViews = std::vector<std::string_view, WipingAllocator<std::string_view
 // blocks of 32 bytes, 4 bytes a word (2040).
 inline constexpr int kMaxZeranWordCount = static_cast<int>(kHkdfSha256MaxOutput / 4);
 
-// The phrase (words joined by single spaces) for secret and passphrase. Reads
-// `derivationSalt`. Applies validateSecret and loads the word list itself.
+// The phrase (words joined by single spaces) for secret and passphrase, with
+// the settings' `derivationSalt`. Applies validateSecret and loads the word list itself.
 // Counts outside 0..kMaxZeranWordCount are refused before anything is
 // reserved for them.
-Result<SecretText> deriveZERANMnemonic(std::string_view secret, std::string_view passphrase,
-                                       int wordCount, int stretch);
+Result<SecretText> deriveZERANMnemonic(const DerivationSettings& settings, std::string_view secret,
+                                       std::string_view passphrase, int wordCount, int stretch);
 
 // The same derivation with another Argon2id cost: only the start-up
 // self-test uses it, to run the whole path cheaply.
-Result<SecretText> deriveZERANMnemonicWithCost(std::string_view secret, std::string_view passphrase,
+Result<SecretText> deriveZERANMnemonicWithCost(const DerivationSettings& settings,
+                                               std::string_view secret, std::string_view passphrase,
                                                int wordCount, int stretch,
                                                const Argon2Params& cost);
 
 // 32 bytes: HKDF-SHA256, no salt, over
 // derivationSalt|NFKD(secret)|n|ZERAN|NFKD(passphrase)|r.
-Result<SecretBytes> deriveDerivationSalt(std::string_view secret, std::string_view passphrase,
+Result<SecretBytes> deriveDerivationSalt(const DerivationSettings& settings,
+                                         std::string_view secret, std::string_view passphrase,
                                          int wordCount, int stretch);
 
 // 4 × wordCount bytes: Argon2id over NFKD(secret) + NFKD(passphrase), then

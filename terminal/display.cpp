@@ -17,8 +17,6 @@
 
 namespace zeran {
 
-std::chrono::milliseconds displayTick{1000};
-
 namespace {
 
 constexpr std::size_t kBatchSize = 3;
@@ -44,6 +42,7 @@ struct BatchView {
   std::size_t shown;
   // A person is at the keyboard: the prompt offers the way back.
   bool person;
+  std::chrono::milliseconds second;  // one second of the countdown
   bool last() const { return batch + 1 == batches; }
   std::size_t begin() const { return batch * kBatchSize; }
   std::size_t end() const { return std::min(begin() + kBatchSize, words.size()); }
@@ -241,7 +240,7 @@ Answer waitForAnswer(const BatchView& view, OptionalSize& size) {
     // terminal gets none, unless the user asked for no colour at all.
     const std::string line = countdownLine(view.last(), seconds, layoutWidthOf(size));
     writeRaw(colorForbidden ? stripANSI(line) : line);
-    if (waitForKeyLine(start + tick * displayTick)) {
+    if (waitForKeyLine(start + tick * view.second)) {
       const std::optional<SecretText> key = takeKeyLine();
       if (!view.person) return Answer::next;  // a line or the end of input
       if (!key) return Answer::inputEnded;
@@ -277,7 +276,8 @@ void reportWordsNotShown(const BatchView& view, Answer answer, LayoutWidth width
 
 }  // namespace
 
-DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode) {
+DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode,
+                                      std::chrono::milliseconds second) {
   const WordViews words = splitAtUnicodeSpace<WordViews>(phrase);
   const std::size_t batches = (words.size() + kBatchSize - 1) / kBatchSize;
   const std::string modeName = toUpperUnicode(mode);
@@ -293,7 +293,7 @@ DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode) {
 
   std::size_t shown = 0;
   for (std::size_t batch = 0; batch < batches;) {
-    BatchView view{words, batch, batches, modeName, std::max(shown, batch), person};
+    BatchView view{words, batch, batches, modeName, std::max(shown, batch), person, second};
     OptionalSize size = screenSize();
     drawBatch(view, size);
     const Answer answer = waitForAnswer(view, size);

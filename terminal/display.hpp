@@ -20,10 +20,10 @@ struct DisplayEnd {
   std::size_t batches;
 };
 
-DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode);
-
-// The length of one countdown second. Always one second in the program; a
-// test build of the binary shortens it so that a time-out takes moments.
-extern std::chrono::milliseconds displayTick;
+// `second` is the length of one countdown second: one second in the
+// program; a test build of the binary shortens it so that a time-out takes
+// moments.
+DisplayEnd displayMnemonicInteractive(std::string_view phrase, Mode mode,
+                                      std::chrono::milliseconds second = std::chrono::seconds(1));
 
 }  // namespace zeran

@@ -26,10 +26,12 @@ namespace zeran {
 
 namespace {
 
-enum class Command { generate, derive, check };
+// Which of the three commands that share these prompts a flow runs.
+enum class PhraseCommand { generate, derive, check };
 
 struct Flow {
-  Command command;
+  const TerminalSettings& settings;
+  PhraseCommand command;
   Mode mode;
   std::int32_t stretch;  // the zeran flows only
 };
@@ -45,13 +47,13 @@ std::string joinCounts(Mode mode) {
 
 std::string title(const Flow& flow) {
   std::string upper = toUpperUnicode(flow.mode);
-  if (flow.command == Command::generate) {
+  if (flow.command == PhraseCommand::generate) {
     if (flow.mode == kModeZeran) {
       return formatText("🔐 ZERAN MNEMONIC GENERATOR [Mode: ZERAN, Stretch: %d]", flow.stretch);
     }
     return formatText("🔐 MNEMONIC GENERATOR [Mode: %s]", upper.c_str());
   }
-  if (flow.command == Command::check) {
+  if (flow.command == PhraseCommand::check) {
     if (flow.mode == kModeZeran) {
       return formatText("🔍 CHECK A WRITTEN ZERAN MNEMONIC [Stretch: %d]", flow.stretch);
     }
@@ -106,7 +108,8 @@ std::int32_t askWordCount(Mode mode, LayoutWidth width) {
 // take the mode's default for none and leave the rest to the engine.
 std::optional<std::int32_t> chooseWordCount(const Flow& flow, std::int32_t given,
                                             LayoutWidth width) {
-  if (flow.command != Command::generate) return given == 0 ? defaultWordCounts(flow.mode) : given;
+  if (flow.command != PhraseCommand::generate)
+    return given == 0 ? defaultWordCounts(flow.mode) : given;
   const std::int32_t wordCount = given == 0 ? askWordCount(flow.mode, width) : given;
   if (isValidWordCount(flow.mode, wordCount)) return wordCount;
   failLine(formatText("❌ For mode %s, word count must be: %s", std::string(flow.mode).c_str(),
@@ -119,7 +122,7 @@ std::optional<std::int32_t> chooseWordCount(const Flow& flow, std::int32_t given
 bool readMasterSecret(const Flow& flow) {
   const LayoutWidth width = layoutWidth();
   writeRaw("\n");
-  if (flow.command == Command::generate) {
+  if (flow.command == PhraseCommand::generate) {
     printFitted("🔑 Enter your Master Secret (Minimum 8 characters, no numbers-only):", colorYellow,
                 width);
     writeRaw("\n");
@@ -158,7 +161,7 @@ bool readConfirmedSecret(const Flow& flow) {
   constexpr int kTries = 3;
   for (int attempt = 1;; ++attempt) {
     if (!readMasterSecret(flow)) return false;
-    if (flow.command != Command::generate || !stdinIsTerminal()) return true;
+    if (flow.command != PhraseCommand::generate || !stdinIsTerminal()) return true;
     printColored("   Master Secret again: ", colorPurple);
     const SecretText again = readPassword();
     if (again.view() == activeSecret.view()) return true;
@@ -227,7 +230,7 @@ void warnIfWeak(const Flow& flow, const std::optional<std::string>& warning, Lay
   if (!warning) return;
   printFitted(*warning + "\n", colorYellow, width);
   writeRaw("\n");
-  if (flow.command == Command::check || !stdinIsTerminal()) return;
+  if (flow.command == PhraseCommand::check || !stdinIsTerminal()) return;
   letKeysSettle();
   printFitted(firstThatFits(messageWidth(width), {"Enter: show the phrase anyway · Ctrl+C: stop",
                                                   "Enter: show the phrase anyway\nCtrl+C: stop"}),
@@ -265,7 +268,7 @@ ProgressLine progressLine(const Flow& flow) {
     }
     return line;
   }
-  if (flow.command == Command::generate) {
+  if (flow.command == PhraseCommand::generate) {
     return {inColor("🔐 Deriving BIP39 mnemonic (PBKDF2 + SHA512)...", colorGreen)};
   }
   return {};
@@ -279,9 +282,10 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
   const ProgressLine progress = progressLine(flow);
   writeRaw(fitMessage(progress.text, width));
   Result<SecretText> phrase =
-      flow.mode == kModeZeran
-          ? deriveZERANMnemonic(activeSecret.view(), passphrase, wordCount, flow.stretch)
-          : deriveBIP39Mnemonic(activeSecret.view(), passphrase, wordCount);
+      flow.mode == kModeZeran ? deriveZERANMnemonic(flow.settings.derivation, activeSecret.view(),
+                                                    passphrase, wordCount, flow.stretch)
+                              : deriveBIP39Mnemonic(flow.settings.derivation, activeSecret.view(),
+                                                    passphrase, wordCount);
   if (!phrase) {
     // On a narrow screen the failure gets a line of its own, so that it can
     // be laid out whole.
@@ -291,7 +295,7 @@ std::optional<SecretText> deriveUnderProgress(const Flow& flow, std::int32_t wor
   }
   // The verdict on a copy follows on a line of its own; and so does the
   // display on a terminal, whose reset at its end erases the cursor's line.
-  if (progress.open() && (flow.command == Command::check || screenControlEnabled)) {
+  if (progress.open() && (flow.command == PhraseCommand::check || screenControlEnabled)) {
     writeRaw("\n");
   }
   return std::move(*phrase);
@@ -312,7 +316,7 @@ std::string strengthReminder(std::string_view warning, LayoutWidth width) {
 // before its last batch is no success: the user holds part of a phrase.
 int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
                std::optional<std::string> warning) {
-  const DisplayEnd end = displayMnemonicInteractive(phrase, flow.mode);
+  const DisplayEnd end = displayMnemonicInteractive(phrase, flow.mode, flow.settings.displayTick);
   // Said again below the phrase for the person who saw it; a script's
   // output stays as it was.
   if (::isatty(STDOUT_FILENO) != 1) warning.reset();
@@ -329,7 +333,7 @@ int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
   }
   printFitted("✅ Done. Memory zeroed.\n", colorGreen, width);
   if (warning) printFitted(strengthReminder(*warning, width) + "\n", colorYellow, width);
-  if (flow.command != Command::generate) return 0;
+  if (flow.command != PhraseCommand::generate) return 0;
   printFitted("💡 Remember: Your Master Secret is your backup.\n", colorCyan, width);
   if (usedPassphrase) {
     printFitted("⚠️  You used a passphrase - you MUST remember it!\n", colorRed, width);
@@ -344,7 +348,7 @@ int showPhrase(const Flow& flow, std::string_view phrase, bool usedPassphrase,
 // a pipe while the person at the keyboard types blind: refused before any
 // prompt, on standard error, which the person sees.
 bool outputReachesThePerson(const Flow& flow) {
-  if (flow.command == Command::check || ::isatty(STDOUT_FILENO) == 1 || !stdinIsTerminal()) {
+  if (flow.command == PhraseCommand::check || ::isatty(STDOUT_FILENO) == 1 || !stdinIsTerminal()) {
     return true;
   }
   std::string text =
@@ -372,7 +376,7 @@ int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view give
   warnIfWeak(flow, warning, afterPassphrase);
   // The copy is read before the derivation, so that the user waits once.
   SecretText copy =
-      flow.command == Command::check ? readWrittenCopy(afterPassphrase) : SecretText();
+      flow.command == PhraseCommand::check ? readWrittenCopy(afterPassphrase) : SecretText();
   const LiveSecret liveCopy(copy);
   std::optional<SecretText> phrase = deriveUnderProgress(flow, *wordCount, passphrase.view());
   std::optional<LiveSecret> livePhrase;
@@ -382,7 +386,7 @@ int runFlow(const Flow& flow, std::int32_t givenWordCount, std::string_view give
   const bool usedPassphrase = !passphrase.empty();
   passphrase.clear();
   if (!phrase) return 1;
-  if (flow.command == Command::check) {
+  if (flow.command == PhraseCommand::check) {
     return printVerdict(compareWrittenCopy(phrase->view(), copy.view(), flow.mode), layoutWidth());
   }
   return showPhrase(flow, phrase->view(), usedPassphrase, warning);
@@ -409,27 +413,32 @@ std::optional<std::int32_t> parseWordCountAnswer(std::string_view answer) {
   return static_cast<std::int32_t>(value);
 }
 
-int generateZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int generateZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                  std::int32_t wordCount, std::string_view passphrase,
                                   std::int32_t stretch) {
-  return runFlow({Command::generate, mode, stretch}, wordCount, passphrase);
+  return runFlow({settings, PhraseCommand::generate, mode, stretch}, wordCount, passphrase);
 }
 
-int generateMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase) {
-  return runFlow({Command::generate, mode, 0}, wordCount, passphrase);
+int generateMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                             std::string_view passphrase) {
+  return runFlow({settings, PhraseCommand::generate, mode, 0}, wordCount, passphrase);
 }
 
-int deriveZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
-                                std::int32_t stretch) {
-  return runFlow({Command::derive, mode, stretch}, wordCount, passphrase);
+int deriveZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                                std::string_view passphrase, std::int32_t stretch) {
+  return runFlow({settings, PhraseCommand::derive, mode, stretch}, wordCount, passphrase);
 }
 
-int deriveMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase) {
-  return runFlow({Command::derive, mode, 0}, wordCount, passphrase);
+int deriveMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                           std::string_view passphrase) {
+  return runFlow({settings, PhraseCommand::derive, mode, 0}, wordCount, passphrase);
 }
 
-int checkWrittenMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int checkWrittenMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                 std::int32_t wordCount, std::string_view passphrase,
                                  std::int32_t stretch) {
-  return runFlow({Command::check, mode, mode == kModeZeran ? stretch : 0}, wordCount, passphrase);
+  return runFlow({settings, PhraseCommand::check, mode, mode == kModeZeran ? stretch : 0},
+                 wordCount, passphrase);
 }
 
 }  // namespace zeran

@@ -10,22 +10,27 @@
 #include <string_view>
 
 #include "engine/modes.hpp"
+#include "terminal/terminal_settings.hpp"
 
 namespace zeran {
 
-int generateZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int generateZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                  std::int32_t wordCount, std::string_view passphrase,
                                   std::int32_t stretch);
-int generateMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase);
-int deriveZERANMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
-                                std::int32_t stretch);
-int deriveMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase);
+int generateMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                             std::string_view passphrase);
+int deriveZERANMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                                std::string_view passphrase, std::int32_t stretch);
+int deriveMnemonicWithMode(const TerminalSettings& settings, Mode mode, std::int32_t wordCount,
+                           std::string_view passphrase);
 
 // The check command: the prompts of derive, then the phrase as the user wrote
 // it down, read without echo; derives the phrase and says only whether the
 // copy matches it and where it differs. Never shows the derived phrase.
 // Returns 0 on a match and 1 otherwise. The stretch factor applies to the
 // zeran mode only.
-int checkWrittenMnemonicWithMode(Mode mode, std::int32_t wordCount, std::string_view passphrase,
+int checkWrittenMnemonicWithMode(const TerminalSettings& settings, Mode mode,
+                                 std::int32_t wordCount, std::string_view passphrase,
                                  std::int32_t stretch);
 
 // The word count typed at the prompt: an optional sign and decimal digits at

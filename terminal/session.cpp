@@ -5,7 +5,6 @@
 
 namespace zeran {
 
-Mode currentMode = kModeZeran;
 std::atomic<bool> altScreenActive{false};
 ActiveSecret activeSecret;
 

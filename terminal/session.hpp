@@ -3,14 +3,9 @@
 #include <atomic>
 #include <string_view>
 
-#include "engine/modes.hpp"
 #include "engine/secret.hpp"
 
 namespace zeran {
-
-// The mode the dispatcher selected, stored before generate or derive runs;
-// the batched display names it in its title.
-extern Mode currentMode;
 
 // True from the start of the batched display until its clean-up is done; the
 // interrupt handler leaves the alternate screen only while it is set.

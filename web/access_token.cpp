@@ -11,8 +11,6 @@
 
 namespace zeran {
 
-std::string accessToken;
-
 Result<std::string> generateWebToken() {
   std::array<std::uint8_t, 32> raw{};
   if (auto err = randomBytes(raw)) return std::unexpected(*err);
@@ -37,14 +35,15 @@ std::string presentedToken(const HttpRequest& request) {
 
 }  // namespace
 
-bool hasValidToken(const HttpRequest& request) {
+bool hasValidToken(const HttpRequest& request, std::string_view accessToken) {
   const std::string presented = presentedToken(request);
   if (presented.empty() || presented.size() != accessToken.size()) return false;
   return constantTimeEquals(asBytes(presented), asBytes(accessToken));
 }
 
-std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
-  if (hasValidToken(request)) return std::nullopt;
+std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request,
+                                            std::string_view accessToken) {
+  if (hasValidToken(request, accessToken)) return std::nullopt;
   // No token at all is a reload or a discarded tab of this run (the page
   // drops the token from its address as it loads); a wrong one is a link
   // kept from an earlier run.
@@ -54,14 +53,15 @@ std::optional<HttpReply> refuseWithoutToken(const HttpRequest& request) {
   return webErrorReply(401, "Unauthorized");
 }
 
-std::optional<HttpReply> screenApiRequest(const HttpRequest& request, bool compareOrigin) {
+std::optional<HttpReply> screenApiRequest(const HttpRequest& request, std::string_view accessToken,
+                                          bool compareOrigin) {
   if (crossSiteProblem(request, compareOrigin)) return webErrorReply(403, "Forbidden");
-  return refuseWithoutToken(request);
+  return refuseWithoutToken(request, accessToken);
 }
 
-HttpHandler requireToken(HttpHandler handler) {
-  return [handler = std::move(handler)](const HttpRequest& request) {
-    if (auto refusal = refuseWithoutToken(request)) return std::move(*refusal);
+HttpHandler requireToken(std::string_view accessToken, HttpHandler handler) {
+  return [accessToken, handler = std::move(handler)](const HttpRequest& request) {
+    if (auto refusal = refuseWithoutToken(request, accessToken)) return std::move(*refusal);
     return handler(request);
   };
 }

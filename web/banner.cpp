@@ -24,13 +24,14 @@ std::string urlLine(std::string_view host, long long port, std::string_view toke
 
 }  // namespace
 
-void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>& localIPs,
-                           std::string_view token, bool trustProxy) {
+void printConnectionBanner(std::string_view bindAddress, const Listening& listening,
+                           const std::vector<std::string>& localIPs, std::string_view token,
+                           bool trustProxy) {
   const LayoutWidth width = layoutWidth();
   writeRaw("\n");
   printColored("🌐 WEB GUI STARTED\n", colorCyan);
   writeRaw(rule(width));
-  writeRaw("   📍 Listening on: " + plan.bindAddress + "\n");
+  writeRaw("   📍 Listening on: " + std::string(bindAddress) + "\n");
   // The browser gets a link that opens the page once; a reload of that page
   // cannot open it again, the URLs below can.
   const auto lifetime = std::chrono::duration_cast<std::chrono::seconds>(kOpenerTicketLifetime);
@@ -39,12 +40,12 @@ void printConnectionBanner(const BindPlan& plan, const std::vector<std::string>&
                         " s; each URL below opens the page again.\n",
                     width));
   writeRaw("   🔗 Access URLs (with token):\n");
-  for (const std::string& ip : localIPs) writeRaw(urlLine(ip, plan.displayPort, token, width));
-  if (plan.loopbackUrls) {
-    writeRaw(urlLine("127.0.0.1", plan.displayPort, token, width));
-    writeRaw(urlLine("localhost", plan.displayPort, token, width));
+  for (const std::string& ip : localIPs) writeRaw(urlLine(ip, listening.port, token, width));
+  if (listening.loopback) {
+    writeRaw(urlLine("127.0.0.1", listening.port, token, width));
+    writeRaw(urlLine("localhost", listening.port, token, width));
   }
-  if (plan.external && !trustProxy) {
+  if (listening.external && !trustProxy) {
     printFitted("   ⚠️  SECURITY WARNING: External access enabled!\n", colorRed, width);
     writeRaw(
         fitLines("      • Use firewall rules to restrict access\n"

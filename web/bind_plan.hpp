@@ -1,6 +1,7 @@
 #pragma once
-// Where the server binds and what the banner shows, worked out from the
-// command-line settings.
+// Where the server binds, worked out from the command-line settings. What
+// the banner shows of the address (its port, whether other machines may
+// connect, which URLs lead here) is what the listener bound, not this text.
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,8 @@ namespace zeran {
 inline constexpr int kDefaultWebPort = 9990;
 
 struct BindPlan {
-  std::string bindAddress;                  // handed to the listener unchanged
-  long long displayPort = kDefaultWebPort;  // only for printed URLs and the browser
-  bool external = false;                    // reachable from other machines
-  bool forcedLocalhost = false;             // print the trust-proxy loopback line
-  // 127.0.0.1 and localhost lead to the server: their URLs are printed.
-  bool loopbackUrls = true;
+  std::string bindAddress;       // handed to the listener unchanged
+  bool forcedLocalhost = false;  // print the trust-proxy loopback line
 };
 
 BindPlan planBind(std::string_view listenAddress, std::string_view webMode, bool trustProxy);

@@ -10,10 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/argon2id.hpp"
+
 namespace zeran {
 namespace {
 
-constexpr std::uint64_t kDerivationBytes = 256ull << 20;
+// What one zeran derivation holds while it runs, and how many threads its
+// lanes keep busy: both follow the derivation's own Argon2id cost.
+constexpr std::uint64_t kDerivationBytes = std::uint64_t{kZeranArgon2.memoryKiB} * 1024;
+constexpr std::uint64_t kDerivationLanes = kZeranArgon2.lanes;
 
 unsigned usableProcessors() {
   cpu_set_t set;
@@ -54,7 +59,8 @@ std::uint64_t availableMemory() {
 }  // namespace
 
 int derivationLimit(unsigned processors, std::uint64_t availableBytes) {
-  const std::uint64_t byProcessors = (std::uint64_t{processors} + 3) / 4;
+  const std::uint64_t byProcessors =
+      (std::uint64_t{processors} + kDerivationLanes - 1) / kDerivationLanes;
   const std::uint64_t byMemory = availableBytes / 2 / kDerivationBytes;
   return static_cast<int>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 64));
 }

@@ -13,8 +13,8 @@
 
 namespace zeran {
 
-// One slot per four processors (a derivation keeps four lanes busy), and no
-// more than half the available memory; at least one.
+// One slot per processor for each lane of a derivation's Argon2id (four), and
+// no more than half the available memory at its 256 MiB each; at least one.
 int derivationLimit(unsigned processors, std::uint64_t availableBytes);
 
 // How many zeran derivations one client (a page, or the token's direct use)

@@ -11,10 +11,8 @@
 #include "engine/embedded_files.hpp"
 #include "engine/secret_rule.hpp"
 #include "engine/secret_strength.hpp"
-#include "engine/self_test.hpp"
 #include "engine/version.hpp"
 #include "engine/zeran_scheme.hpp"
-#include "web/access_token.hpp"
 #include "web/derivation_gate.hpp"
 #include "web/page_key.hpp"
 #include "web/reply_headers.hpp"
@@ -35,7 +33,7 @@ HttpReply generateError(std::string_view error) {
 
 }  // namespace
 
-SecretText fillPage(std::string_view page, const IssuedPageKey& key) {
+SecretText fillPage(std::string_view page, std::string_view accessToken, const IssuedPageKey& key) {
   const std::pair<std::string_view, std::string_view> values[] = {
       {"{{TOKEN}}", accessToken},
       {"{{VERSION}}", appVersion},
@@ -68,7 +66,7 @@ SecretText fillPage(std::string_view page, const IssuedPageKey& key) {
   return filled;
 }
 
-HttpReply handleIndex(const HttpRequest&) {
+HttpReply handleIndex(const WebState& state, const HttpRequest&) {
   const auto bytes = programFiles().read("gui.html");
   if (!bytes) return plainTextError(500, "Failed to load UI");
   // Every page load gets a key of its own.
@@ -78,7 +76,7 @@ HttpReply handleIndex(const HttpRequest&) {
   addCommonHeaders(reply);
   reply.set("Content-Type", "text/html; charset=utf-8");
   reply.set("Content-Security-Policy", kPageContentSecurityPolicy);
-  reply.body = fillPage(std::string_view(bytes->data(), bytes->size()), *key);
+  reply.body = fillPage(std::string_view(bytes->data(), bytes->size()), state.accessToken, *key);
   return reply;
 }
 
@@ -94,11 +92,11 @@ struct Derived {
 
 // Everything generate and check share, the derivation gate included: the
 // phrase, or the reply that refuses the request.
-std::expected<Derived, HttpReply> derivePhrase(const HttpRequest& request) {
+std::expected<Derived, HttpReply> derivePhrase(const WebState& state, const HttpRequest& request) {
   if (request.method != "POST") return std::unexpected(methodNotAllowed("POST"));
   // No phrase may come from a build that fails its known answers.
-  if (auto err = ensureSelfTestPassed())
-    return std::unexpected(generateError("Self-test failed: " + err->message()));
+  if (state.selfTest)
+    return std::unexpected(generateError("Self-test failed: " + state.selfTest->message()));
   if (request.bodyTooLarge) return std::unexpected(generateError("Invalid request"));
   auto decoded = decodeWebRequest(request.body.view());
   if (!decoded) {
@@ -125,9 +123,10 @@ std::expected<Derived, HttpReply> derivePhrase(const HttpRequest& request) {
     if (!pass->admitted()) return std::unexpected(busyReply());
   }
   Result<SecretText> phrase =
-      input.Mode == 1
-          ? deriveBIP39Mnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount)
-          : deriveZERANMnemonic(input.Secret.view(), input.Passphrase.view(), input.WordCount, 0);
+      input.Mode == 1 ? deriveBIP39Mnemonic(state.derivation, input.Secret.view(),
+                                            input.Passphrase.view(), input.WordCount)
+                      : deriveZERANMnemonic(state.derivation, input.Secret.view(),
+                                            input.Passphrase.view(), input.WordCount, 0);
   pass.reset();
   // The secret and passphrase are not needed past this point.
   input.Secret.clear();
@@ -138,8 +137,8 @@ std::expected<Derived, HttpReply> derivePhrase(const HttpRequest& request) {
   return derived;
 }
 
-HttpReply generate(const HttpRequest& request) {
-  auto derived = derivePhrase(request);
+HttpReply generate(const WebState& state, const HttpRequest& request) {
+  auto derived = derivePhrase(state, request);
   if (!derived) return std::move(derived.error());
   WebResponse response;
   response.Success = true;
@@ -169,8 +168,8 @@ void appendNumber(SecretText& out, std::string_view name, std::size_t value) {
   out.append(std::to_string(value));
 }
 
-HttpReply check(const HttpRequest& request) {
-  auto derived = derivePhrase(request);
+HttpReply check(const WebState& state, const HttpRequest& request) {
+  auto derived = derivePhrase(state, request);
   if (!derived) return std::move(derived.error());
   const CopyComparison seen = compareCopy(derived->phrase.view(), derived->input.Copy.view());
   derived->phrase.clear();
@@ -208,16 +207,20 @@ HttpReply check(const HttpRequest& request) {
 
 HttpReply busyReply() { return webErrorReply(503, "Server busy - try again shortly"); }
 
-HttpReply handleGenerate(const HttpRequest& request) { return generate(request); }
+HttpReply handleGenerate(const WebState& state, const HttpRequest& request) {
+  return generate(state, request);
+}
 
-HttpReply handleCheck(const HttpRequest& request) { return check(request); }
+HttpReply handleCheck(const WebState& state, const HttpRequest& request) {
+  return check(state, request);
+}
 
-HttpReply handleHealth(const HttpRequest&) {
+HttpReply handleHealth(const WebState& state, const HttpRequest&) {
   HttpReply reply;
   addCommonHeaders(reply);
   reply.set("Content-Type", "application/json");
-  reply.body.append(ensureSelfTestPassed() ? "{\"status\":\"self-test failed\",\"version\":\""
-                                           : "{\"status\":\"ok\",\"version\":\"");
+  reply.body.append(state.selfTest ? "{\"status\":\"self-test failed\",\"version\":\""
+                                   : "{\"status\":\"ok\",\"version\":\"");
   reply.body.append(appVersion);
   reply.body.append("\"}\n");
   return reply;

@@ -1,12 +1,14 @@
 #pragma once
 // The handlers of the web API. The server registers them with the
-// token guard where the route table asks for it.
+// token guard where the route table asks for it, each with the server's
+// state (web/web_state.hpp), which outlives them.
 #include <string>
 #include <string_view>
 
 #include "engine/secret.hpp"
 #include "web/http_message.hpp"
 #include "web/page_key.hpp"
+#include "web/web_state.hpp"
 
 namespace zeran {
 
@@ -30,11 +32,11 @@ inline constexpr std::string_view kPageContentSecurityPolicy =
 // The page with every placeholder replaced: token, version, character set,
 // city list, and the page's own id and key (web/page_key.hpp). The result
 // lives in secret storage because it carries the page key.
-SecretText fillPage(std::string_view page, const IssuedPageKey& key);
+SecretText fillPage(std::string_view page, std::string_view accessToken, const IssuedPageKey& key);
 
-// Any method: the embedded page, read on every request, with a key of its
-// own issued from pageKeys().
-HttpReply handleIndex(const HttpRequest& request);
+// Any method: the embedded page, read on every request, with the server's
+// token and a key of its own issued from pageKeys().
+HttpReply handleIndex(const WebState& state, const HttpRequest& request);
 
 // On a successful generate reply whose secret and passphrase could be
 // guessed within a century: the warning text (engine/secret_strength.hpp),
@@ -47,8 +49,9 @@ inline constexpr std::string_view kSecretWarningHeader = "X-Secret-Warning";
 // of a client that already has its share of derivations in the gate, or that
 // finds the waiting room full: 503 (busyReply). The route seals it for the
 // page (web/sealed_call.hpp); the request's client is the one its
-// derivation counts against.
-HttpReply handleGenerate(const HttpRequest& request);
+// derivation counts against. A build that failed the self-test derives
+// nothing: the reply names the failed check.
+HttpReply handleGenerate(const WebState& state, const HttpRequest& request);
 
 // POST only: the request of generate with the member "copy", a written copy
 // of the phrase. Refused as generate refuses, the gate included; otherwise
@@ -58,13 +61,15 @@ HttpReply handleGenerate(const HttpRequest& request);
 // "differ":[n...],"swapped":[[n,n]...],"mostDiffer":bool}. Word numbers count
 // from 1, 0 is none; "typedAs" holds the copy's own words that are no list
 // word. Nothing of the derived phrase is in it.
-HttpReply handleCheck(const HttpRequest& request);
+HttpReply handleCheck(const WebState& state, const HttpRequest& request);
 
 // 503 with "Server busy - try again shortly": a slow request turned away at
 // once rather than left waiting with no end in sight.
 HttpReply busyReply();
 
-// Any method, no token: {"status":"ok","version":...}.
-HttpReply handleHealth(const HttpRequest& request);
+// Any method, no token: {"status":"ok","version":...}, or "self-test
+// failed" for the status when the start-up self-test failed. It only reads
+// the outcome: the self-test never runs on the thread that serves sockets.
+HttpReply handleHealth(const WebState& state, const HttpRequest& request);
 
 }  // namespace zeran

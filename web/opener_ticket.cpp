@@ -67,9 +67,10 @@ HttpHandler pageByTicket(std::shared_ptr<OpenerTicket> ticket, HttpHandler page,
   };
 }
 
-std::optional<HttpReply> screenPageRequest(const HttpRequest& request) {
+std::optional<HttpReply> screenPageRequest(const HttpRequest& request,
+                                           std::string_view accessToken) {
   if (presentedTicket(request)) return std::nullopt;
-  return refuseWithoutToken(request);
+  return refuseWithoutToken(request, accessToken);
 }
 
 }  // namespace zeran

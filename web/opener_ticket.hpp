@@ -62,6 +62,7 @@ HttpHandler pageByTicket(std::shared_ptr<OpenerTicket> ticket, HttpHandler page,
 
 // The head check of that route: a request with a ticket passes to the
 // handler; every other one must carry the token.
-std::optional<HttpReply> screenPageRequest(const HttpRequest& request);
+std::optional<HttpReply> screenPageRequest(const HttpRequest& request,
+                                           std::string_view accessToken);
 
 }  // namespace zeran

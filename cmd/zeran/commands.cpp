@@ -8,7 +8,6 @@
 #include "engine/modes.hpp"
 #include "engine/self_test.hpp"
 #include "terminal/phrase_commands.hpp"
-#include "terminal/session.hpp"
 #include "terminal/terminal_state.hpp"
 #include "terminal/validate_command.hpp"
 #include "terminal/verify_command.hpp"
@@ -24,8 +23,8 @@ bool checkMode(std::string_view mode) {
 }
 
 // No phrase may come from a build that fails its known answers.
-bool selfTestPassed() {
-  auto err = ensureSelfTestPassed();
+bool selfTestPassed(const TerminalSettings& settings) {
+  auto err = ensureSelfTestPassed(settings.failSelfTest);
   if (!err) return true;
   printColored("❌ Self-test failed: " + err->message(), colorRed);
   writeRaw("\n");
@@ -37,53 +36,59 @@ bool selfTestPassed() {
 // pages are ready while the user types, not after the secret arrives. Piped
 // input is there already: nothing to overlap, and the faulting would only
 // compete with the start.
-bool readyToDerive(std::string_view mode) {
+bool readyToDerive(std::string_view mode, const TerminalSettings& settings) {
   if (mode != kModeBip39 && stdinIsTerminal()) prepareArgon2idMemory();
-  return selfTestPassed();
+  return selfTestPassed(settings);
+}
+
+// The mode the command was given, as the flow and its display name it.
+Mode selectedMode(const Invocation& invocation) {
+  return invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
 }
 
 }  // namespace
 
-int runGenerate(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
+int runGenerate(const Invocation& invocation, const TerminalSettings& settings) {
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode, settings)) return 1;
   std::string_view passphrase = invocation.passphrase;
   if (passphrase.empty() && invocation.positional.size() >= 2)
     passphrase = invocation.positional[1];
-  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+  const Mode currentMode = selectedMode(invocation);
   if (currentMode == kModeZeran) {
-    return generateZERANMnemonicWithMode(currentMode, invocation.wordCount, passphrase,
+    return generateZERANMnemonicWithMode(settings, currentMode, invocation.wordCount, passphrase,
                                          invocation.stretch);
   }
-  return generateMnemonicWithMode(currentMode, invocation.wordCount, passphrase);
+  return generateMnemonicWithMode(settings, currentMode, invocation.wordCount, passphrase);
 }
 
-int runDerive(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
-  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
+int runDerive(const Invocation& invocation, const TerminalSettings& settings) {
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode, settings)) return 1;
+  const Mode currentMode = selectedMode(invocation);
   if (currentMode == kModeZeran) {
-    return deriveZERANMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
-                                       invocation.stretch);
+    return deriveZERANMnemonicWithMode(settings, currentMode, invocation.wordCount,
+                                       invocation.passphrase, invocation.stretch);
   }
-  return deriveMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase);
+  return deriveMnemonicWithMode(settings, currentMode, invocation.wordCount, invocation.passphrase);
 }
 
 // The options and prompts of derive; further positional arguments are
 // ignored as there.
-int runCheck(const Invocation& invocation) {
-  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode)) return 1;
-  currentMode = invocation.mode == kModeBip39 ? kModeBip39 : kModeZeran;
-  return checkWrittenMnemonicWithMode(currentMode, invocation.wordCount, invocation.passphrase,
-                                      invocation.stretch);
+int runCheck(const Invocation& invocation, const TerminalSettings& settings) {
+  if (!checkMode(invocation.mode) || !readyToDerive(invocation.mode, settings)) return 1;
+  return checkWrittenMnemonicWithMode(settings, selectedMode(invocation), invocation.wordCount,
+                                      invocation.passphrase, invocation.stretch);
 }
 
-int runVerify(const Invocation&) { return verifyMnemonic(); }
+int runVerify(const Invocation&, const TerminalSettings&) { return verifyMnemonic(); }
 
-int runValidate(const Invocation&) {
-  if (!selfTestPassed()) return 1;
-  return validateWordDistribution();
+int runValidate(const Invocation&, const TerminalSettings& settings) {
+  if (!selfTestPassed(settings)) return 1;
+  return validateWordDistribution([&settings](std::string_view secret) {
+    return deriveTestPhrase(settings.derivation, secret);
+  });
 }
 
-int runHelp(const Invocation&) {
+int runHelp(const Invocation&, const TerminalSettings&) {
   printUsage();
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "terminal/terminal_settings.hpp"
+
 namespace zeran {
 
 // What a command is run with: the values of the option pairs as the entry
@@ -18,17 +20,19 @@ struct Invocation {
   std::span<const std::string_view> positional;
 };
 
+// A row of the table: the name typed, and what runs it with the values the
+// entry settled and the settings read from the command line.
 struct Command {
   std::string_view name;
-  int (*run)(const Invocation&);
+  int (*run)(const Invocation&, const TerminalSettings&);
 };
 
-int runGenerate(const Invocation& invocation);
-int runDerive(const Invocation& invocation);
-int runCheck(const Invocation& invocation);
-int runVerify(const Invocation& invocation);
-int runValidate(const Invocation& invocation);
-int runHelp(const Invocation& invocation);
+int runGenerate(const Invocation& invocation, const TerminalSettings& settings);
+int runDerive(const Invocation& invocation, const TerminalSettings& settings);
+int runCheck(const Invocation& invocation, const TerminalSettings& settings);
+int runVerify(const Invocation& invocation, const TerminalSettings& settings);
+int runValidate(const Invocation& invocation, const TerminalSettings& settings);
+int runHelp(const Invocation& invocation, const TerminalSettings& settings);
 
 inline constexpr std::array kCommands = {
     Command{"generate", runGenerate}, Command{"derive", runDerive},     Command{"check", runCheck},

@@ -10,7 +10,6 @@
 #include "cmd/zeran/usage.hpp"
 #include "console/output.hpp"
 #include "console/quote.hpp"
-#include "engine/settings.hpp"
 #include "engine/version.hpp"
 #include "engine/wordlist.hpp"
 #include "terminal/input.hpp"
@@ -30,10 +29,14 @@ Invocation selectValues(const Options& options) {
   return invocation;
 }
 
-void applySettings(const Options& options) {
-  debugEnabled = options.debug || options.d;
-  trustProxy = options.trustProxy;
-  if (!options.customSalt.empty()) derivationSalt = std::string(options.customSalt);
+Settings readSettings(const Options& options) {
+  Settings settings;
+  settings.derivation.debugEnabled = options.debug || options.d;
+  settings.trustProxy = options.trustProxy;
+  if (!options.customSalt.empty()) {
+    settings.derivation.derivationSalt = std::string(options.customSalt);
+  }
+  return settings;
 }
 
 WebDecision decideWeb(const Options& options, std::span<const std::string_view> rawArgs) {
@@ -61,6 +64,22 @@ WebDecision decideWeb(const Options& options, std::span<const std::string_view> 
   return decision;
 }
 
+TerminalSettings terminalSettings(const Settings& settings, const TestSeams& seams) {
+  return TerminalSettings{.derivation = settings.derivation,
+                          .displayTick = seams.displayTick,
+                          .failSelfTest = seams.failSelfTest};
+}
+
+WebSettings webSettings(const Settings& settings, const WebDecision& web, const TestSeams& seams) {
+  return WebSettings{.webMode = web.webMode,
+                     .listenAddress = web.listenAddress,
+                     .trustProxy = settings.trustProxy,
+                     .derivation = settings.derivation,
+                     .limits = seams.webLimits,
+                     .ticketLifetime = seams.ticketLifetime,
+                     .failSelfTest = seams.failSelfTest};
+}
+
 namespace {
 
 // Wipes piped input that no prompt consumed, however the command ended.
@@ -85,7 +104,7 @@ std::string describeWriteError(int error) {
 
 // The terminal path: a command from the table, with the terminal's state
 // saved and piped input wiped however the command ends.
-int runTerminalCommand(const Options& options) {
+int runTerminalCommand(const Options& options, const TerminalSettings& settings) {
   if (auto err = loadWordlist()) {
     writeRaw("❌ Failed to load wordlist: " + err->message() + "\n");
     return 1;
@@ -106,10 +125,10 @@ int runTerminalCommand(const Options& options) {
     repeatBelowUsage(reason);
     return 1;
   }
-  return command->run(selectValues(options));
+  return command->run(selectValues(options), settings);
 }
 
-int dispatch(std::span<const std::string_view> args) {
+int dispatch(std::span<const std::string_view> args, const TestSeams& seams) {
   auto parsed = parseOptions(args);
   if (!parsed) {
     // A syntax error is the usage error: the only status 2.
@@ -129,29 +148,25 @@ int dispatch(std::span<const std::string_view> args) {
     return 0;
   }
 
-  applySettings(options);
+  const Settings settings = readSettings(options);
 
   WebDecision web = decideWeb(options, args);
   if (web.invalidWebMode) {
     writeRaw("❌ Invalid web mode: " + shownSafely(options.webMode) + "\n");
     return 1;
   }
-  if (web.serve) {
-    webMode = std::string(web.webMode);
-    listenAddress = std::string(web.listenAddress);
-    return startWebServer();
-  }
-  return runTerminalCommand(options);
+  if (web.serve) return startWebServer(webSettings(settings, web, seams));
+  return runTerminalCommand(options, terminalSettings(settings, seams));
 }
 
 }  // namespace
 
-int runZeran(std::span<const std::string_view> args) {
+int runZeran(std::span<const std::string_view> args, const TestSeams& seams) {
   // Prompts end without a newline and the display's countdown shares the
   // stream: nothing written to standard output may wait in a buffer (the
   // bip39 debug lines go through stdio).
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  const int status = dispatch(args);
+  const int status = dispatch(args, seams);
   // Output that did not arrive (a full disk, an I/O error) is no success:
   // `zeran derive > phrase.txt` must not leave a cut file behind a status 0.
   // By now the command has returned and every secret it held is wiped.

@@ -101,8 +101,8 @@ void writeStatistics(const WordListView& list, const std::vector<int>& counts,
 
 }  // namespace
 
-Result<SecretText> deriveTestPhrase(std::string_view secret) {
-  return deriveZERANMnemonic(secret, "", kTestPhraseWords, 0);
+Result<SecretText> deriveTestPhrase(const DerivationSettings& settings, std::string_view secret) {
+  return deriveZERANMnemonic(settings, secret, "", kTestPhraseWords, 0);
 }
 
 void runWordDistributionValidation(const TestPhraseDeriver& derive, const ReportSink& sink,

@@ -9,6 +9,7 @@
 #include "console/terminal_width.hpp"
 #include "engine/error.hpp"
 #include "engine/secret.hpp"
+#include "engine/settings.hpp"
 
 namespace zeran {
 
@@ -17,7 +18,7 @@ inline constexpr int kDistinctTestSecrets = 100;
 inline constexpr int kTestPhraseWords = 27;
 
 // Derives the phrase of one test secret (empty passphrase, 27 words, no
-// stretching, the current derivation salt).
+// stretching, the derivation salt the command was given).
 using TestPhraseDeriver = std::function<Result<SecretText>(std::string_view secret)>;
 
 // Receives the report piece by piece: `color` empty means plain text,
@@ -25,7 +26,7 @@ using TestPhraseDeriver = std::function<Result<SecretText>(std::string_view secr
 using ReportSink = std::function<void(std::string_view text, std::string_view color)>;
 
 // The derivation the command uses: deriveZERANMnemonic as described above.
-Result<SecretText> deriveTestPhrase(std::string_view secret);
+Result<SecretText> deriveTestPhrase(const DerivationSettings& settings, std::string_view secret);
 
 // Writes the whole report, or the report up to a failure line. Run i uses
 // test secret i mod 100, so only 100 phrases exist: each is derived once, at

@@ -6,7 +6,6 @@
 #include "engine/unicode.hpp"
 #include "engine/wordlist.hpp"
 #include "test_support.hpp"
-#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -39,7 +38,7 @@ TEST_F(Bip39, EntropyIsTheStartOfTheStandardSeed) {
     for (int count : {12, 24}) {
       std::size_t bytes = count == 12 ? 16 : 32;
       auto want = bip39WordsFromEntropy(std::span(seed).first(bytes));
-      auto got = deriveBIP39Mnemonic(mnemonic, c["passphrase"].get<std::string>(), count);
+      auto got = deriveBIP39Mnemonic({}, mnemonic, c["passphrase"].get<std::string>(), count);
       ASSERT_TRUE(got) << got.error().message();
       EXPECT_EQ(got->view(), want->view());
     }
@@ -47,8 +46,8 @@ TEST_F(Bip39, EntropyIsTheStartOfTheStandardSeed) {
 }
 
 TEST_F(Bip39, TwelveWordsShareElevenWithTwentyFour) {
-  auto twelve = deriveBIP39Mnemonic("correct horse battery staple", "", 12);
-  auto twentyFour = deriveBIP39Mnemonic("correct horse battery staple", "", 24);
+  auto twelve = deriveBIP39Mnemonic({}, "correct horse battery staple", "", 12);
+  auto twentyFour = deriveBIP39Mnemonic({}, "correct horse battery staple", "", 24);
   ASSERT_TRUE(twelve && twentyFour);
   auto a = splitAtUnicodeSpace(twelve->view());
   auto b = splitAtUnicodeSpace(twentyFour->view());
@@ -60,13 +59,13 @@ TEST_F(Bip39, TwelveWordsShareElevenWithTwentyFour) {
 }
 
 TEST_F(Bip39, NormalisesAndIgnoresZeranSettings) {
-  auto composed = deriveBIP39Mnemonic("caf\u00e9 secret", "pa\u00df\u00e9", 12);
-  auto decomposed = deriveBIP39Mnemonic("cafe\u0301 secret", "pa\u00dfe\u0301", 12);
+  auto composed = deriveBIP39Mnemonic({}, "caf\u00e9 secret", "pa\u00df\u00e9", 12);
+  auto decomposed = deriveBIP39Mnemonic({}, "cafe\u0301 secret", "pa\u00dfe\u0301", 12);
   ASSERT_TRUE(composed && decomposed);
   EXPECT_EQ(composed->view(), decomposed->view());
 
-  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
-  auto custom = deriveBIP39Mnemonic("caf\u00e9 secret", "pa\u00df\u00e9", 12);
+  auto custom = deriveBIP39Mnemonic({.derivationSalt = "MY-CUSTOM-SALT-2024"}, "caf\u00e9 secret",
+                                    "pa\u00df\u00e9", 12);
   ASSERT_TRUE(custom);
   EXPECT_EQ(custom->view(), composed->view());
 }
@@ -74,7 +73,7 @@ TEST_F(Bip39, NormalisesAndIgnoresZeranSettings) {
 TEST_F(Bip39, RefusesOtherWordCounts) {
   for (int count : {0, 15, 18, 21, 25, -1}) {
     SCOPED_TRACE(count);
-    auto got = deriveBIP39Mnemonic("correct horse battery staple", "", count);
+    auto got = deriveBIP39Mnemonic({}, "correct horse battery staple", "", count);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(),
               "invalid BIP39 word count: " + std::to_string(count) + " (must be 12 or 24)");
@@ -112,12 +111,11 @@ TEST_F(Bip39, ChecksumTest) {
 }
 
 TEST_F(Bip39, DebugLines) {
-  debugEnabled = true;
+  const DerivationSettings debug{.debugEnabled = true};
   ::testing::internal::CaptureStdout();
-  auto got = deriveBIP39Mnemonic("correct horse battery staple", "", 12);
-  auto bad = deriveBIP39Mnemonic("correct horse battery staple", "", 18);
+  auto got = deriveBIP39Mnemonic(debug, "correct horse battery staple", "", 12);
+  auto bad = deriveBIP39Mnemonic(debug, "correct horse battery staple", "", 18);
   std::string out = ::testing::internal::GetCapturedStdout();
-  debugEnabled = false;
   ASSERT_TRUE(got);
   ASSERT_FALSE(bad);
 
@@ -151,6 +149,11 @@ TEST_F(Bip39, DebugLines) {
   EXPECT_EQ(byteOf(rows[7]), byteOf(rows[5]) & 0xF0);
   EXPECT_EQ(byteOf(rows[6]), byteOf(rows[5]) >> 4);
   EXPECT_EQ(rows[6].size(), std::string("Checksum value: 00").size());
+
+  // Without the flag the engine writes nothing.
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(deriveBIP39Mnemonic({}, "correct horse battery staple", "", 12));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "test_support.hpp"
-#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -18,8 +17,10 @@ using nlohmann::json;
 using test::fromHex;
 using test::toHex;
 
-// The derivation salt a case names, or the one in place.
-std::string saltOf(const json& args) { return args.value("derivation_salt", derivationSalt); }
+// The derivation salt a case names, or the default one.
+DerivationSettings settingsOf(const json& args) {
+  return {.derivationSalt = args.value("derivation_salt", std::string(kDefaultDerivationSalt))};
+}
 
 std::string errorOf(const json& expect) {
   return expect.is_object() && expect.contains("error") ? expect["error"].get<std::string>() : "";
@@ -34,24 +35,24 @@ TEST(KnownAnswers, EveryFastCase) {
     const json& args = c["args"];
     const json& expect = c["expect"];
     SCOPED_TRACE(fn + " " + args.dump());
-    const test::ScopedSalt salt(saltOf(args));
+    const DerivationSettings settings = settingsOf(args);
     if (fn == "derive_zeran") {
       // The salt of every case; the phrase only where no Argon2id runs.
       if (c.contains("detail")) {
         auto got =
-            deriveDerivationSalt(args["secret"].get<std::string>(),
+            deriveDerivationSalt(settings, args["secret"].get<std::string>(),
                                  args["passphrase"].get<std::string>(), args["n"], args["r"]);
         ASSERT_TRUE(got);
         EXPECT_EQ(toHex(got->span()), c["detail"]["salt_hex"]);
       }
       if (!errorOf(expect).empty()) {
-        auto got = deriveZERANMnemonic(args["secret"].get<std::string>(),
+        auto got = deriveZERANMnemonic(settings, args["secret"].get<std::string>(),
                                        args["passphrase"].get<std::string>(), args["n"], args["r"]);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().message(), errorOf(expect));
       }
     } else if (fn == "derive_salt") {
-      auto got = deriveDerivationSalt(args["secret"].get<std::string>(),
+      auto got = deriveDerivationSalt(settings, args["secret"].get<std::string>(),
                                       args["passphrase"].get<std::string>(), args["n"], args["r"]);
       ASSERT_TRUE(got);
       EXPECT_EQ(toHex(got->span()), expect);
@@ -69,7 +70,7 @@ TEST(KnownAnswers, EveryFastCase) {
         EXPECT_EQ(joinWords(*got).view(), expect.get<std::string>());
       }
     } else if (fn == "derive_bip39") {
-      auto got = deriveBIP39Mnemonic(args["secret"].get<std::string>(),
+      auto got = deriveBIP39Mnemonic(settings, args["secret"].get<std::string>(),
                                      args["passphrase"].get<std::string>(), args["n"]);
       ASSERT_TRUE(got) << got.error().message();
       EXPECT_EQ(got->view(), expect.get<std::string>());

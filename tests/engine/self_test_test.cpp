@@ -4,9 +4,6 @@
 
 #include <string>
 
-#include "engine/settings.hpp"
-#include "tests/support/scoped_salt.hpp"
-
 namespace zeran {
 namespace {
 
@@ -20,15 +17,6 @@ TEST(SelfTest, PassesOnThisBuildAndNamesAForcedFailure) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message(), check);
   }
-}
-
-// A custom salt changes the user's phrases, not the build's known answers;
-// it is back in place afterwards.
-TEST(SelfTest, PassesWithACustomSaltAndKeepsIt) {
-  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
-  auto passed = runSelfTest();
-  EXPECT_FALSE(passed) << passed->message();
-  EXPECT_EQ(derivationSalt, "MY-CUSTOM-SALT-2024");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "engine/wordlist.hpp"
 #include "engine/zeran_scheme.hpp"
 #include "test_support.hpp"
-#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -20,8 +19,9 @@ TEST(ZeranDerivation, IndependentKnownAnswers) {
     ++checked;
     const auto& args = c["args"];
     SCOPED_TRACE(args.dump());
-    const test::ScopedSalt salt(args.value("derivation_salt", derivationSalt));
-    auto got = deriveZERANMnemonic(args["secret"].get<std::string>(),
+    const DerivationSettings settings{
+        .derivationSalt = args.value("derivation_salt", std::string(kDefaultDerivationSalt))};
+    auto got = deriveZERANMnemonic(settings, args["secret"].get<std::string>(),
                                    args["passphrase"].get<std::string>(), args["n"], args["r"]);
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->view(), c["expect"].get<std::string>());
@@ -33,6 +33,7 @@ TEST(ZeranDerivation, IndependentKnownAnswers) {
 TEST(ZeranDerivation, FullWidthSecretGivesTheAsciiPhrase) {
   // "correct horse battery staple" with full-width letters: NFKD folds them.
   auto got = deriveZERANMnemonic(
+      {},
       "\uff43\uff4f\uff52\uff52\uff45\uff43\uff54 \uff48\uff4f\uff52\uff53\uff45 "
       "\uff42\uff41\uff54\uff54\uff45\uff52\uff59 \uff53\uff54\uff41\uff50\uff4c\uff45",
       "", 27, 0);

@@ -10,15 +10,16 @@
 #include "engine/settings.hpp"
 #include "engine/wordlist.hpp"
 #include "test_support.hpp"
-#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
 
 using test::toHex;
 
-std::string saltHex(std::string_view secret, std::string_view passphrase, int n, int r) {
-  auto salt = deriveDerivationSalt(secret, passphrase, n, r);
+std::string saltHex(std::string_view secret, std::string_view passphrase, int n, int r,
+                    std::string_view derivationSalt = kDefaultDerivationSalt) {
+  auto salt = deriveDerivationSalt({.derivationSalt = std::string(derivationSalt)}, secret,
+                                   passphrase, n, r);
   EXPECT_TRUE(salt);
   return salt ? toHex(salt->span()) : "";
 }
@@ -41,8 +42,7 @@ TEST(DeriveDerivationSalt, EveryInputCounts) {
                             saltHex("correct horse battery staple", "", 27, -3)}) {
     EXPECT_TRUE(seen.insert(other).second) << "two inputs gave the same salt";
   }
-  const test::ScopedSalt salt("MY-CUSTOM-SALT-2024");
-  EXPECT_NE(saltHex("correct horse battery staple", "", 27, 0), base);
+  EXPECT_NE(saltHex("correct horse battery staple", "", 27, 0, "MY-CUSTOM-SALT-2024"), base);
 }
 
 TEST(DeriveDerivationSalt, NormalisesSecretAndPassphraseOnly) {
@@ -65,13 +65,8 @@ TEST(DeriveDerivationSalt, NormalisesSecretAndPassphraseOnly) {
     EXPECT_EQ(saltHex("correct horse", c.a, 27, 0), saltHex("correct horse", c.b, 27, 0));
   }
   // The custom derivation salt goes in byte for byte.
-  std::string composed;
-  {
-    const test::ScopedSalt salt("caf\u00e9");
-    composed = saltHex("correct horse", "", 27, 0);
-  }
-  const test::ScopedSalt salt("cafe\u0301");
-  EXPECT_NE(saltHex("correct horse", "", 27, 0), composed);
+  EXPECT_NE(saltHex("correct horse", "", 27, 0, "cafe\u0301"),
+            saltHex("correct horse", "", 27, 0, "caf\u00e9"));
 }
 
 TEST(StretchEntropy, CounterAndLength) {
@@ -135,7 +130,7 @@ TEST(DeriveZERANMnemonic, RefusesImpossibleCountsBeforeDeriving) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
-    auto got = deriveZERANMnemonic("correct horse battery staple", "", c.count, 0);
+    auto got = deriveZERANMnemonic({}, "correct horse battery staple", "", c.count, 0);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), c.want);
     ASSERT_NE(got.error().cause(), nullptr);
@@ -146,10 +141,10 @@ TEST(DeriveZERANMnemonic, RefusesImpossibleCountsBeforeDeriving) {
 }
 
 TEST(DeriveZERANMnemonic, AppliesTheSecretRuleFirst) {
-  auto got = deriveZERANMnemonic("1234567", "", 27, 0);
+  auto got = deriveZERANMnemonic({}, "1234567", "", 27, 0);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "secret must be at least 8 characters");
-  got = deriveZERANMnemonic("12345678", "", 2041, 0);
+  got = deriveZERANMnemonic({}, "12345678", "", 2041, 0);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(),
             "secret cannot be numbers only - please include letters or symbols");

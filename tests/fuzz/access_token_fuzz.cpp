@@ -34,12 +34,12 @@ std::string plainDecode(std::string_view text) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kAccessToken =
+    "5f1d0c6a9e3b47d2a8c4e0b1f7a6d3c2915e8b4a7d0c3f6e2b9a1d4c7e0f3a6b";
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = [] {
-    zeran::accessToken = "5f1d0c6a9e3b47d2a8c4e0b1f7a6d3c2915e8b4a7d0c3f6e2b9a1d4c7e0f3a6b";
-    return true;
-  }();
-  (void)ready;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = input.find('\n');
   zeran::HttpRequest request;
@@ -48,14 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string header(cut == std::string_view::npos ? "" : input.substr(cut + 1));
   if (!header.empty()) request.headers.emplace_back("X-Access-Token", header);
 
-  const bool allowed = zeran::hasValidToken(request);
+  const bool allowed = zeran::hasValidToken(request, kAccessToken);
   const std::string target = plainDecode(request.target);
   if (allowed) {
-    FUZZ_CHECK(header == zeran::accessToken ||
-               target.find(zeran::accessToken) != std::string::npos);
+    FUZZ_CHECK(header == kAccessToken || target.find(kAccessToken) != std::string::npos);
   }
   if (target.find("token") == std::string::npos) {
-    FUZZ_CHECK(allowed == (header == zeran::accessToken));
+    FUZZ_CHECK(allowed == (header == kAccessToken));
   }
   return 0;
 }

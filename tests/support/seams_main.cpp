@@ -31,11 +31,8 @@
 
 #include "cmd/zeran/entry.hpp"
 #include "cmd/zeran/process_guard.hpp"
-#include "engine/self_test.hpp"
 #include "engine/wordlist.hpp"
-#include "terminal/display.hpp"
 #include "terminal/validate_command.hpp"
-#include "web/server.hpp"
 
 namespace {
 
@@ -75,16 +72,15 @@ int main(int argc, char** argv) {
   return validateOverFakeDerivations();
 #else
   zeran::guardProcess();
+  zeran::TestSeams seams;
 #ifdef ZERAN_SEAM_CLOCK
   if (const char* tick = std::getenv("ZERAN_TEST_TICK_MS")) {
-    zeran::displayTick = std::chrono::milliseconds(std::atoi(tick));
+    seams.displayTick = std::chrono::milliseconds(std::atoi(tick));
   }
-  if (const char* check = std::getenv("ZERAN_TEST_FAIL_SELF_TEST")) {
-    zeran::forceSelfTestFailure(check);
-  }
+  if (const char* check = std::getenv("ZERAN_TEST_FAIL_SELF_TEST")) seams.failSelfTest = check;
 #endif
 #ifdef ZERAN_SEAM_WEB_LIMITS
-  zeran::ServerLimits& limits = zeran::webServerLimits;
+  zeran::ServerLimits& limits = seams.webLimits;
   setFromEnvironment("ZERAN_TEST_WEB_READ_MS", limits.timeouts.read);
   setFromEnvironment("ZERAN_TEST_WEB_UNTRUSTED_MS", limits.timeouts.untrustedRead);
   setFromEnvironment("ZERAN_TEST_WEB_WRITE_MS", limits.timeouts.write);
@@ -93,9 +89,9 @@ int main(int argc, char** argv) {
   setFromEnvironment("ZERAN_TEST_WEB_PER_CLIENT", limits.maxConnectionsPerClient);
   setFromEnvironment("ZERAN_TEST_WEB_WORKERS", limits.workers);
   setFromEnvironment("ZERAN_TEST_WEB_MAX_QUEUED", limits.maxQueued);
-  setFromEnvironment("ZERAN_TEST_WEB_TICKET_MS", zeran::openerTicketLifetime);
+  setFromEnvironment("ZERAN_TEST_WEB_TICKET_MS", seams.ticketLifetime);
 #endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  return zeran::runZeran(args);
+  return zeran::runZeran(args, seams);
 #endif
 }

@@ -9,8 +9,6 @@
 #include "cmd/zeran/commands.hpp"
 #include "cmd/zeran/usage.hpp"
 #include "engine/settings.hpp"
-#include "tests/support/scoped_salt.hpp"
-#include "web/server.hpp"
 
 namespace zeran {
 namespace {
@@ -46,7 +44,7 @@ TEST(SelectValues, PairPrecedence) {
   }
 }
 
-TEST(ApplySettings, DebugTrustProxyAndSalt) {
+TEST(ReadSettings, DebugTrustProxyAndSalt) {
   struct Case {
     std::vector<std::string_view> args;
     bool debug;
@@ -63,16 +61,11 @@ TEST(ApplySettings, DebugTrustProxyAndSalt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    debugEnabled = false;
-    trustProxy = false;
-    const test::ScopedSalt salt(kDefaultDerivationSalt);
-    applySettings(parsed(c.args));
-    EXPECT_EQ(debugEnabled, c.debug);
-    EXPECT_EQ(trustProxy, c.trustProxy);
-    EXPECT_EQ(derivationSalt, c.salt);
+    const Settings settings = readSettings(parsed(c.args));
+    EXPECT_EQ(settings.derivation.debugEnabled, c.debug);
+    EXPECT_EQ(settings.trustProxy, c.trustProxy);
+    EXPECT_EQ(settings.derivation.derivationSalt, c.salt);
   }
-  debugEnabled = false;
-  trustProxy = false;
 }
 
 TEST(DecideWeb, Cases) {

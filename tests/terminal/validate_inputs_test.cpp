@@ -2,12 +2,12 @@
 // case instead of a full run of 100 (the default-salt full run in
 // tests/e2e/validate_test.py pins the published figures).
 //
-// The command takes nothing from its Invocation: runValidate ignores it and
-// validateWordDistribution has no parameters. Options can therefore reach
-// its derivations only through the process-wide settings the entry writes.
-// Each case parses a command line with the real parser and writes the
-// settings as the entry does; the report then runs with the command's own
-// derivation (deriveTestPhrase), given a secret with an independent known
+// The command takes nothing from its Invocation: runValidate ignores it, and
+// options reach its derivations only through the settings the entry hands
+// to terminal commands. Each case parses a command line with the real parser
+// and reads the settings as the entry does; the report then runs with the
+// command's own derivation (deriveTestPhrase) under those settings, given a
+// secret with an independent known
 // answer, and every run reuses that one phrase. The phrase must equal the
 // known answer for the default inputs (an option that leaked into the
 // salt, passphrase, word count or stretching would change it), and its
@@ -23,7 +23,6 @@
 #include "engine/unicode.hpp"
 #include "terminal/checks/word_distribution.hpp"
 #include "test_support.hpp"
-#include "tests/support/scoped_salt.hpp"
 
 namespace zeran {
 namespace {
@@ -76,16 +75,15 @@ TEST(ValidateInputs, OnlyTheSaltReachesTheDerivations) {
   const std::string defaultPhrase = knownPhrase(nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const test::ScopedSalt salt(kDefaultDerivationSalt);
     auto options = parseOptions(c.args);
     ASSERT_TRUE(options);
-    applySettings(*options);
+    const TerminalSettings settings = terminalSettings(readSettings(*options), TestSeams{});
 
     int derivations = 0;
     std::string phrase;
     const TestPhraseDeriver derive = [&](std::string_view) -> Result<SecretText> {
       if (derivations++ == 0) {
-        auto derived = deriveTestPhrase(kSecret);
+        auto derived = deriveTestPhrase(settings.derivation, kSecret);
         if (!derived) return derived;
         phrase = std::string(derived->view());
       }
@@ -94,7 +92,6 @@ TEST(ValidateInputs, OnlyTheSaltReachesTheDerivations) {
     std::string report;
     runWordDistributionValidation(
         derive, [&](std::string_view text, std::string_view) { report += text; }, std::nullopt);
-    debugEnabled = false;
 
     EXPECT_EQ(phrase, knownPhrase(c.salt));
     if (c.salt != nullptr) {

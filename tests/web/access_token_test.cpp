@@ -35,7 +35,6 @@ TEST(GenerateWebToken, SixtyFourLowerHexAndFreshEachTime) {
 }
 
 TEST(HasValidToken, QueryOnThePageAddressThenHeader) {
-  accessToken = kToken;
   std::string upper = kToken;
   std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
   struct Case {
@@ -67,14 +66,13 @@ TEST(HasValidToken, QueryOnThePageAddressThenHeader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(hasValidToken(c.request), c.want);
+    EXPECT_EQ(hasValidToken(c.request, kToken), c.want);
   }
 }
 
 TEST(RequireToken, RefusesWithoutRunningTheHandler) {
-  accessToken = kToken;
   int runs = 0;
-  HttpHandler guarded = requireToken([&runs](const HttpRequest&) {
+  HttpHandler guarded = requireToken(kToken, [&runs](const HttpRequest&) {
     ++runs;
     return HttpReply{};
   });
@@ -92,7 +90,6 @@ TEST(RequireToken, RefusesWithoutRunningTheHandler) {
 }
 
 TEST(RefuseWithoutToken, BrowsersGetAPageScriptsGetJson) {
-  accessToken = kToken;
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -130,7 +127,7 @@ TEST(RefuseWithoutToken, BrowsersGetAPageScriptsGetJson) {
       HttpRequest request = requestFor(p.target);
       request.headers = c.headers;
       if (p.header) request.headers.emplace_back("X-Access-Token", p.header);
-      const auto refusal = refuseWithoutToken(request);
+      const auto refusal = refuseWithoutToken(request, kToken);
       ASSERT_TRUE(refusal.has_value());
       EXPECT_EQ(refusal->status, 401u);
       if (c.page) {
@@ -145,7 +142,6 @@ TEST(RefuseWithoutToken, BrowsersGetAPageScriptsGetJson) {
 }
 
 TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
-  accessToken = kToken;
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -179,7 +175,7 @@ TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
     SCOPED_TRACE(c.name);
     HttpRequest request = requestFor("/api/generate", std::nullopt, "POST");
     request.headers = c.headers;
-    const auto refusal = screenApiRequest(request);
+    const auto refusal = screenApiRequest(request, kToken);
     EXPECT_EQ(refusal ? std::optional<unsigned>(refusal->status) : std::nullopt, c.status);
   }
   // Behind a proxy the page's origin is the proxy's name, the Host its
@@ -188,7 +184,7 @@ TEST(ScreenApiRequest, CallsFromOtherSitesBeforeTheToken) {
     SCOPED_TRACE(site);
     HttpRequest request = requestFor("/api/generate", kToken, "POST");
     request.headers = with({{"Origin", "https://zeran.example"}, {"Sec-Fetch-Site", site}});
-    const auto refusal = screenApiRequest(request, false);
+    const auto refusal = screenApiRequest(request, kToken, false);
     EXPECT_EQ(refusal ? refusal->status : 200u, status);
   }
 }

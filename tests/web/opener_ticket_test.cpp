@@ -7,6 +7,9 @@
 namespace zeran {
 namespace {
 
+// The server's token, which none of these requests carries.
+const std::string kToken(64, 'a');
+
 using Use = OpenerTicket::Use;
 using Clock = OpenerTicket::Clock;
 using std::chrono::seconds;
@@ -78,10 +81,10 @@ TEST(PageByTicket, PageOnceThenShortPagesAndNeverAStop) {
   const std::string link = "/?ticket=" + kValue;
 
   // Only GET "/" carries a ticket; anything else is for the token guard.
-  EXPECT_FALSE(screenPageRequest(get(link)).has_value());
+  EXPECT_FALSE(screenPageRequest(get(link), kToken).has_value());
   for (const std::string& other : {"/x?ticket=" + kValue, std::string("/")}) {
     EXPECT_EQ(handler(get(other)).status, 299u);
-    EXPECT_TRUE(screenPageRequest(get(other)).has_value());
+    EXPECT_TRUE(screenPageRequest(get(other), kToken).has_value());
   }
   HttpRequest head = get(link);
   head.method = "HEAD";

@@ -24,12 +24,12 @@ std::optional<std::string> headerOf(const HttpReply& reply, std::string_view nam
 }
 
 TEST(FillPage, ReplacesEveryOccurrence) {
-  accessToken = std::string(64, 'c');
+  const std::string accessToken(64, 'c');
   const IssuedPageKey key{std::string(32, 'e'), SecretText(std::string(64, 'f'))};
   const SecretText page = fillPage(
       "{{TOKEN}}|{{VERSION}}|{{ALLOWED_CHARS}}|{{TIMEZONES}}|{{TOKEN}}{{VERSION}}{{TIMEZONES}}|"
       "{{PAGE_ID}}|{{PAGE_KEY}}|{{{TOKEN}}}|{{OTHER}}|{",
-      key);
+      accessToken, key);
   const std::string version(appVersion);
   EXPECT_EQ(page.view(), accessToken + "|" + version + "|" + std::string(kAllowedChars) + "|" +
                              std::string(kTimezones) + "|" + accessToken + version +
@@ -37,15 +37,18 @@ TEST(FillPage, ReplacesEveryOccurrence) {
                              std::string(key.keyHex.view()) + "|{" + accessToken + "}|{{OTHER}}|{");
 }
 
-// Each load of the page carries a key of its own: two loads never share one.
+// Each load of the page carries the server's token and a key of its own:
+// two loads never share a key.
 TEST(HandleIndex, AFreshKeyForEveryLoad) {
-  accessToken = std::string(64, 'c');
+  WebState state;
+  state.accessToken = std::string(64, 'c');
   std::set<std::string> ids;
   std::set<std::string> keys;
   for (int i = 0; i < 3; ++i) {
-    const HttpReply reply = handleIndex(HttpRequest{});
+    const HttpReply reply = handleIndex(state, HttpRequest{});
     ASSERT_EQ(reply.status, 200u);
     const std::string_view page = reply.body.view();
+    EXPECT_NE(page.find("\"" + state.accessToken + "\""), std::string_view::npos);
     const auto valueOf = [&](std::string_view name, std::size_t length) {
       const std::string marker = "const " + std::string(name) + " = \"";
       const std::size_t at = page.find(marker);
@@ -80,7 +83,6 @@ TEST(PageValues, SafeInAScriptStringAndUnrepeated) {
 }
 
 TEST(PageRoutes, PublicFiles) {
-  accessToken = std::string(64, 'c');
   const std::vector<Route> routes =
       withPageRoutes({Route{"/first", nullptr, true, nullptr, nullptr}});
   ASSERT_EQ(routes.size(), publicFiles().size() + 1);

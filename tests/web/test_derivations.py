@@ -8,7 +8,7 @@ import time
 import unittest
 
 import webserver
-from zeran_test_support import known_answers
+from zeran_test_support import known_answers, wait_until
 
 ZERAN = [c for c in known_answers("derive_zeran")
          if c["args"]["r"] == 0 and "derivation_salt" not in c["args"]]
@@ -45,6 +45,31 @@ class DerivationTest(webserver.SharedServerTest):
         phrase = json.loads(got)["result"].split(" ")
         self.assertEqual(len(phrase), 10)
         self.assertTrue(set(phrase) <= words())
+
+
+class SettingsTest(unittest.TestCase):
+    def test_custom_salt_and_debug_reach_the_derivations(self):
+        """--custom-salt and -d reach the server's derivations as they reach a
+        terminal command's: the salted known answer, and the bip39 debug
+        lines on the server's output for a bip39 request only (the build's
+        own self-test writes none)."""
+        case = next(c for c in known_answers("derive_zeran")
+                    if "derivation_salt" in c["args"] and isinstance(c["expect"], str))
+        args = case["args"]
+        header = "=== BIP39 DERIVATION DEBUG ==="
+        with webserver.start("--custom-salt", args["derivation_salt"], "-d") as server:
+            status, _, got = server.generate({"secret": args["secret"],
+                                              "passphrase": args["passphrase"], "mode": 0,
+                                              "wordCount": args["n"]})
+            self.assertEqual((status, json.loads(got)),
+                             (200, {"success": True, "result": case["expect"]}))
+            self.assertNotIn(header, server.stdout)
+            status, _, got = server.generate({"secret": "correct horse battery staple",
+                                              "mode": 1, "wordCount": 12})
+            self.assertEqual(status, 200)
+            self.assertTrue(json.loads(got)["success"])
+            wait_until(lambda: header in server.stdout, "the bip39 debug lines", timeout=10)
+            self.assertEqual(server.stdout.count(header), 1, server.stdout)
 
 
 class MemoryBoundTest(unittest.TestCase):

@@ -1,8 +1,0 @@
-#include "engine/settings.hpp"
-
-namespace zeran {
-
-bool debugEnabled = false;
-std::string derivationSalt{kDefaultDerivationSalt};
-
-}  // namespace zeran
