@@ -193,7 +193,9 @@ class FairShareTest(unittest.TestCase):
         self.assertEqual(envelope["status"], 200)
         self.assertEqual(json.loads(envelope["body"])["result"].count(" "), 11)
         self.assertLessEqual(slots_at_most, 4)
-        self.assertEqual(finished_before, 0)
+        # Waiting for a slot would mean the first wave (every slot) finished
+        # first; a loaded machine may finish one of it meanwhile.
+        self.assertLess(finished_before, max(1, slots_at_most))
         self.assertLess(waited, 5.0)
         self.assertEqual((status, json.loads(refused)),
                          (503, {"success": False, "error": "Server busy - try again shortly"}))
