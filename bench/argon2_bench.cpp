@@ -16,7 +16,7 @@
 // --floor times the core, the floor and the floor taken apart (what bounds
 // the core), per kernel; --ratio the core and the floor only; --levers the
 // core against itself with each of its levers switched (old-block prefetch,
-// two lanes compressed at once, lanes per thread, prefaulting), per kernel;
+// lanes per thread, prefaulting), per kernel;
 // --techniques also times the compression kernels alone and the core with
 // each technique taken away in turn; --kernels times the kernels only.
 #include <argon2.h>
@@ -180,17 +180,6 @@ double compressionNs(core::Kernel kernel) {
   return nanosecondsPerBlock([compress](const core::Block* prev, const core::Block* ref,
                                         core::Block* out,
                                         bool xorInto) { compress(prev, ref, out, xorInto); });
-}
-
-// The same with the kernel's form for two blocks a call, per block.
-double pairCompressionNs(core::Kernel kernel) {
-  const core::CompressPairFn pair = core::kernelPairFunction(kernel);
-  static core::Block extra[3];
-  return nanosecondsPerBlock([pair](const core::Block* prev, const core::Block* ref,
-                                    core::Block* out, bool xorInto) {
-           pair({prev, ref, out}, {&extra[0], &extra[1], &extra[2]}, xorInto);
-         }) /
-         2;
 }
 
 // The share of a compression that comes before the first word of the new
@@ -434,10 +423,6 @@ int main(int argc, char** argv) {
     std::printf("\nCompression alone, L1-resident blocks, one thread, CPU time (median of 5):\n");
     for (core::Kernel k : core::availableKernels()) {
       std::printf("  %-10s %6.1f ns per block\n", kernelLabel(k).c_str(), compressionNs(k));
-      if (core::kernelPairFunction(k) != nullptr) {
-        std::printf("  %-10s %6.1f ns per block, two blocks a call\n", kernelLabel(k).c_str(),
-                    pairCompressionNs(k));
-      }
     }
     if (kernelsOnly) return 0;
   }
@@ -460,8 +445,6 @@ int main(int argc, char** argv) {
     };
     const Lever switched[] = {
         {"with old-block prefetch", {.prefetchOld = true}},
-        {"lanes compressed two at once", {.pairLanes = true}},
-        {"two lanes per thread, two at once", {.lanesPerThread = 2, .pairLanes = true}},
         {"one lane per thread", {.lanesPerThread = 1}},
         {"two lanes per thread", {.lanesPerThread = 2}},
         {"four lanes on one thread", {.lanesPerThread = 4}},

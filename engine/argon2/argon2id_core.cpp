@@ -117,8 +117,7 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   if (!kernelAvailable(kernel)) {
     return Error("kernel " + std::string(kernelName(kernel)) + " not available on this processor");
   }
-  const FillSettings settings{kernelFunction(kernel), tuning.prefetch, tuning.prefetchOld,
-                              tuning.pairLanes ? kernelPairFunction(kernel) : nullptr};
+  const FillSettings settings{kernelFunction(kernel), tuning.prefetch, tuning.prefetchOld};
   const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
 
   // An area prepared ahead is faulted in already, wholly or in part: the

@@ -38,9 +38,6 @@ struct Tuning {
   // runs (about the noise of a shared machine), none on the portable
   // kernel, not yet timed on AVX-512 (argon2_bench --levers).
   bool prefetchOld = false;
-  // A thread's lanes compressed two at a time, their rounds interleaved,
-  // with the kernels that have such a form (AVX2); others go one at a time.
-  bool pairLanes = false;
   bool usePrepared = true;                  // take the area prepareFor made, when it fits
   Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
 };

@@ -15,19 +15,7 @@ using CompressFn = void (*)(const Block* prev, const Block* ref, Block* out, boo
 // set, so that nothing else in the program is built for a wider unit than
 // the processor may have.
 void compressPortable(const Block* prev, const Block* ref, Block* out, bool xorInto);
-// One compression's blocks, for the kernels that take two at once.
-struct CompressJob {
-  const Block* prev;
-  const Block* ref;
-  Block* out;
-};
-
-// G of two independent blocks in one call, the same bytes as two calls of
-// the kernel's CompressFn. Only kernels that gain from it have one.
-using CompressPairFn = void (*)(const CompressJob& first, const CompressJob& second, bool xorInto);
-
 #if defined(__x86_64__)
-void compressAvx2Pair(const CompressJob& first, const CompressJob& second, bool xorInto);
 void compressAvx2(const Block* prev, const Block* ref, Block* out, bool xorInto);
 void compressAvx512(const Block* prev, const Block* ref, Block* out, bool xorInto);
 #endif

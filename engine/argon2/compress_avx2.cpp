@@ -85,45 +85,6 @@ using V = __m256i;
   _mm256_store_si256(reinterpret_cast<V*>(b->v + word), x);
 }
 
-// The rows of one block, two at a time, into q.
-[[gnu::always_inline]] inline void rowsInto(const Block* prev, const Block* ref, Block* q,
-                                            unsigned r) {
-  V a0 = _mm256_xor_si256(load(prev, 16 * r), load(ref, 16 * r));
-  V b0 = _mm256_xor_si256(load(prev, 16 * r + 4), load(ref, 16 * r + 4));
-  V c0 = _mm256_xor_si256(load(prev, 16 * r + 8), load(ref, 16 * r + 8));
-  V d0 = _mm256_xor_si256(load(prev, 16 * r + 12), load(ref, 16 * r + 12));
-  V a1 = _mm256_xor_si256(load(prev, 16 * r + 16), load(ref, 16 * r + 16));
-  V b1 = _mm256_xor_si256(load(prev, 16 * r + 20), load(ref, 16 * r + 20));
-  V c1 = _mm256_xor_si256(load(prev, 16 * r + 24), load(ref, 16 * r + 24));
-  V d1 = _mm256_xor_si256(load(prev, 16 * r + 28), load(ref, 16 * r + 28));
-  rowRound(a0, b0, c0, d0);
-  rowRound(a1, b1, c1, d1);
-  store(q, 16 * r, a0);
-  store(q, 16 * r + 4, b0);
-  store(q, 16 * r + 8, c0);
-  store(q, 16 * r + 12, d0);
-  store(q, 16 * r + 16, a1);
-  store(q, 16 * r + 20, b1);
-  store(q, 16 * r + 24, c1);
-  store(q, 16 * r + 28, d1);
-}
-
-// Columns 2j and 2j+1 of one block from q, finished into out.
-[[gnu::always_inline]] inline void columnsInto(const Block* prev, const Block* ref, const Block* q,
-                                               Block* out, unsigned j, bool xorInto) {
-  V y[8];
-#pragma GCC unroll 8
-  for (unsigned k = 0; k < 8; ++k) y[k] = load(q, 16 * k + 4 * j);
-  columnRound(y);
-#pragma GCC unroll 8
-  for (unsigned k = 0; k < 8; ++k) {
-    const unsigned w = 16 * k + 4 * j;
-    V z = _mm256_xor_si256(y[k], _mm256_xor_si256(load(prev, w), load(ref, w)));
-    if (xorInto) z = _mm256_xor_si256(z, load(out, w));
-    store(out, w, z);
-  }
-}
-
 }  // namespace
 
 void compressAvx2(const Block* prev, const Block* ref, Block* out, bool xorInto) {
@@ -162,24 +123,6 @@ void compressAvx2(const Block* prev, const Block* ref, Block* out, bool xorInto)
       if (xorInto) z = _mm256_xor_si256(z, load(out, w));
       store(out, w, z);
     }
-  }
-}
-
-// Two blocks of different lanes, their rounds taken in turn: each block is
-// one chain of dependent rounds, and two chains side by side give the core
-// independent work for the slots one chain leaves idle.
-void compressAvx2Pair(const CompressJob& first, const CompressJob& second, bool xorInto) {
-  Block q0;
-  Block q1;
-#pragma GCC unroll 4
-  for (unsigned r = 0; r < 8; r += 2) {
-    rowsInto(first.prev, first.ref, &q0, r);
-    rowsInto(second.prev, second.ref, &q1, r);
-  }
-#pragma GCC unroll 4
-  for (unsigned j = 0; j < 4; ++j) {
-    columnsInto(first.prev, first.ref, &q0, first.out, j, xorInto);
-    columnsInto(second.prev, second.ref, &q1, second.out, j, xorInto);
   }
 }
 

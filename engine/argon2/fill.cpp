@@ -73,46 +73,24 @@ void fillSegment(Block* memory, const Geometry& geometry, std::uint32_t pass, st
     if (settings.prefetch) prefetchBlock(c.nextRef);
   }
 
-  // What a lane does around the compression of its block `index`: take the
-  // reference asked for before, ask for the next one as early as it is known.
-  auto begin = [&](LaneCursor& c, std::uint32_t index, bool more) {
-    const Block* ref = c.nextRef;
-    Block* current = blockAt(c, index);
-    const Block* prev = previousOf(c, index);
-    // Independent indices are known ahead: ask for the next reference
-    // before compressing this block. Dependent ones come from this block.
-    if (independent && more) {
-      c.nextRef = independentRef(c, index + 1);
-      if (settings.prefetch) prefetchBlock(c.nextRef);
-    }
-    if (settings.prefetchOld && xorInto && index + 2 < length) prefetchBlock(current + 2);
-    return CompressJob{prev, ref, current};
-  };
-  auto finish = [&](LaneCursor& c, std::uint32_t index, const Block* current, bool more) {
-    if (!independent && more) {
-      c.nextRef = dependentRef(c, index + 1, current);
-      if (settings.prefetch) prefetchBlock(c.nextRef);
-    }
-  };
-
-  const CompressPairFn pair = settings.compressPair;
-  const std::size_t lanes = cursors.size();
   for (std::uint32_t index = start; index < length; ++index) {
     const bool more = index + 1 < length;
-    std::size_t i = 0;
-    if (pair != nullptr) {
-      for (; i + 1 < lanes; i += 2) {
-        const CompressJob first = begin(cursors[i], index, more);
-        const CompressJob second = begin(cursors[i + 1], index, more);
-        pair(first, second, xorInto);
-        finish(cursors[i], index, first.out, more);
-        finish(cursors[i + 1], index, second.out, more);
+    for (LaneCursor& c : cursors) {
+      const Block* ref = c.nextRef;
+      Block* current = blockAt(c, index);
+      const Block* prev = previousOf(c, index);
+      // Independent indices are known ahead: ask for the next reference
+      // before compressing this block. Dependent ones come from this block.
+      if (independent && more) {
+        c.nextRef = independentRef(c, index + 1);
+        if (settings.prefetch) prefetchBlock(c.nextRef);
       }
-    }
-    for (; i < lanes; ++i) {
-      const CompressJob job = begin(cursors[i], index, more);
-      compress(job.prev, job.ref, job.out, xorInto);
-      finish(cursors[i], index, job.out, more);
+      if (settings.prefetchOld && xorInto && index + 2 < length) prefetchBlock(current + 2);
+      compress(prev, ref, current, xorInto);
+      if (!independent && more) {
+        c.nextRef = dependentRef(c, index + 1, current);
+        if (settings.prefetch) prefetchBlock(c.nextRef);
+      }
     }
   }
 }

@@ -28,8 +28,6 @@ struct FillSettings {
   // After the first pass, also ask two blocks ahead for the old block that
   // each new block is XORed into.
   bool prefetchOld;
-  // Where set, the lanes are compressed two at a time with it.
-  CompressPairFn compressPair = nullptr;
 };
 
 // Computes segment `slice` of pass `pass` for every lane in `cursors`.

@@ -103,12 +103,4 @@ CompressFn kernelFunction(Kernel kernel) {
   return compressPortable;
 }
 
-CompressPairFn kernelPairFunction(Kernel kernel) {
-#if defined(__x86_64__)
-  if (kernel == Kernel::avx2) return compressAvx2Pair;
-#endif
-  (void)kernel;
-  return nullptr;
-}
-
 }  // namespace zeran::argon2

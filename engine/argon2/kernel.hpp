@@ -35,7 +35,4 @@ bool chooseDefaultKernel(Kernel kernel);
 // The function of an available kernel.
 CompressFn kernelFunction(Kernel kernel);
 
-// The kernel's function for two blocks at once, or none where it has none.
-CompressPairFn kernelPairFunction(Kernel kernel);
-
 }  // namespace zeran::argon2

@@ -116,42 +116,6 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
   }
 }
 
-// Lanes compressed two at a time give the bytes of one at a time, on every
-// kernel (those without a form for two fall back to one): an even and an odd
-// share of lanes per thread, the first pass's data-independent half with
-// segments longer than an address block, and the standard's own vector.
-TEST(Argon2idEquality, LanesTwoAtOnceOnEveryKernel) {
-  struct PairCase {
-    Argon2Params params;
-    std::uint32_t lanesPerThread;
-  };
-  const PairCase cases[] = {
-      {{3, 4096, 4}, 2}, {{3, 4096, 4}, 4}, {{2, 4103, 3}, 3}, {{1, 2048, 2}, 2}, {{4, 64, 8}, 8},
-  };
-  const Bytes password = filled(23, 0x11);
-  const Bytes salt = filled(16, 0x22);
-  for (const auto& c : cases) {
-    const std::string expected = toHex(reference(password, salt, c.params, 64));
-    for (Kernel kernel : availableKernels()) {
-      SCOPED_TRACE("m=" + std::to_string(c.params.memoryKiB) +
-                   " p=" + std::to_string(c.params.lanes) + " lanes per thread " +
-                   std::to_string(c.lanesPerThread) + " kernel=" + describe(kernel));
-      const Tuning tuning{.kernel = kernel, .lanesPerThread = c.lanesPerThread, .pairLanes = true};
-      EXPECT_EQ(toHex(ours({password, salt}, c.params, 64, tuning)), expected);
-    }
-  }
-  const Bytes rfcPassword(32, 0x01);
-  const Bytes rfcSalt(16, 0x02);
-  const Bytes secret(8, 0x03);
-  const Bytes associated(12, 0x04);
-  for (Kernel kernel : availableKernels()) {
-    SCOPED_TRACE(describe(kernel));
-    EXPECT_EQ(toHex(ours({rfcPassword, rfcSalt, secret, associated}, {3, 32, 4}, 32,
-                         {.kernel = kernel, .lanesPerThread = 4, .pairLanes = true})),
-              "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659");
-  }
-}
-
 // An area faulted in ahead is taken by the next computation of its size
 // only, gives the same bytes, and is never handed out twice.
 TEST(Argon2idPrepared, TakenByTheNextComputationOfItsSizeOnly) {
