@@ -8,7 +8,7 @@
 // processors).
 //
 //   argon2_bench [rounds] [--kernel NAME[,NAME...]]
-//                [--floor | --ratio | --levers | --techniques | --kernels]
+//                [--floor | --ratio | --levers [--only WORD] | --techniques | --kernels]
 //
 // --kernel times the core with those compression kernels (portable, avx2,
 // avx512, neon; default: every vector kernel the processor has), so that a
@@ -16,7 +16,8 @@
 // --floor times the core, the floor and the floor taken apart (what bounds
 // the core), per kernel; --ratio the core and the floor only; --levers the
 // core against itself with each of its levers switched (old-block prefetch,
-// lanes per thread, prefaulting), per kernel;
+// lanes per thread, prefaulting), per kernel, or only the levers whose
+// name holds WORD (more rounds in the same time for one question);
 // --techniques also times the compression kernels alone and the core with
 // each technique taken away in turn; --kernels times the kernels only.
 #include <argon2.h>
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -375,6 +377,7 @@ int main(int argc, char** argv) {
   bool floorOnly = false;
   bool ratioOnly = false;
   bool levers = false;
+  std::string leverFilter;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0) {
       floorOnly = true;
@@ -382,6 +385,8 @@ int main(int argc, char** argv) {
       ratioOnly = true;
     } else if (std::strcmp(argv[i], "--levers") == 0) {
       levers = true;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      leverFilter = argv[++i];
     } else if (std::strcmp(argv[i], "--techniques") == 0) {
       techniques = true;
     } else if (std::strcmp(argv[i], "--kernels") == 0) {
@@ -445,6 +450,7 @@ int main(int argc, char** argv) {
     };
     const Lever switched[] = {
         {"with old-block prefetch", {.prefetchOld = true}},
+        {"without old-block prefetch", {.prefetchOld = false}},
         {"one lane per thread", {.lanesPerThread = 1}},
         {"two lanes per thread", {.lanesPerThread = 2}},
         {"four lanes on one thread", {.lanesPerThread = 4}},
@@ -456,6 +462,7 @@ int main(int argc, char** argv) {
       const std::string label = kernelLabel(k) + ": ";
       all.push_back({label + "core as by default", [k] { ours({.kernel = k}); }});
       for (const Lever& lever : switched) {
+        if (std::string_view(lever.name).find(leverFilter) == std::string_view::npos) continue;
         core::Tuning tuning = lever.tuning;
         tuning.kernel = k;
         all.push_back({label + lever.name, [tuning] { ours(tuning); }});

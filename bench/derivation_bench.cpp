@@ -7,7 +7,7 @@
 // program whose whole runs are timed (default: ../zeran beside this
 // program's folder); --before: another build of it, timed alongside (a
 // before-and-after comparison). NAME: the compression kernel of the
-// in-process steps.
+// in-process steps (the program itself always takes its fastest).
 //
 // The whole run is `zeran -w 27 derive` with the secret on its standard
 // input, warm (its files in the page cache). Its steps: the program's start
@@ -167,6 +167,12 @@ int main(int argc, char** argv) {
   std::printf("kernel %s; whole runs of %s%s\n",
               std::string(core::kernelName(core::defaultKernel())).c_str(), zeranPath.c_str(),
               haveZeran ? "" : " (not found: in-process steps only)");
+  // The program always takes the fastest kernel: against a narrower one's
+  // Argon2id, the whole-run ratios below compare two kernels.
+  if (core::defaultKernel() != core::bestKernel()) {
+    std::printf("whole runs use the program's own kernel, %s: the whole-run ratios mix kernels\n",
+                std::string(core::kernelName(core::bestKernel())).c_str());
+  }
 
   std::vector<Step> steps = {
       {"whole run: zeran -w 27 derive",

@@ -117,8 +117,10 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   if (!kernelAvailable(kernel)) {
     return Error("kernel " + std::string(kernelName(kernel)) + " not available on this processor");
   }
-  const FillSettings settings{kernelFunction(kernel), tuning.prefetch, tuning.prefetchOld};
   const Geometry geometry = Geometry::of(params.passes, params.memoryKiB, params.lanes);
+  const std::uint32_t perThread = lanesPerThread(tuning, params.lanes);
+  const bool prefetchOld = tuning.prefetchOld.value_or(kernel == Kernel::avx2 && perThread >= 2);
+  const FillSettings settings{kernelFunction(kernel), tuning.prefetch, prefetchOld};
 
   // An area prepared ahead is faulted in already, wholly or in part: the
   // prefault below finds its pages present and faults in only the rest.
@@ -134,7 +136,6 @@ MaybeError argon2id(const Inputs& inputs, const Argon2Params& params, std::span<
   std::uint8_t h0[kPrehashSize];
   prehash(inputs, params, tag.size(), h0);
 
-  const std::uint32_t perThread = lanesPerThread(tuning, params.lanes);
   const std::uint32_t threads = (params.lanes + perThread - 1) / perThread;
   // Each thread's share of the final block: the XOR of its lanes' last blocks.
   std::vector<Block> finals(threads);

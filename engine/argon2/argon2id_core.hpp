@@ -33,11 +33,13 @@ struct Tuning {
   std::uint32_t lanesPerThread = 0;  // 0: one lane per thread while there are
                                      // processors for them, else shared evenly
   bool prefetch = true;
-  // Ask for the old block of later passes two blocks ahead. Off until it
-  // measures faster on every vector kernel: 2-6 % on AVX2 in interleaved
-  // runs (about the noise of a shared machine), none on the portable
-  // kernel, not yet timed on AVX-512 (argon2_bench --levers).
-  bool prefetchOld = false;
+  // Ask for the old block of later passes two blocks ahead. By default on
+  // with the AVX2 kernel where a thread fills two lanes or more: there it
+  // measured 5-11 % faster in interleaved runs on two processors; with one
+  // lane a thread it made no difference, and on the portable kernel it
+  // was 5-9 % slower. Not yet timed on AVX-512 or NEON (argon2_bench
+  // --levers), which keep it off.
+  std::optional<bool> prefetchOld{};
   bool usePrepared = true;                  // take the area prepareFor made, when it fits
   Prefault prefault = Prefault::perThread;  // for an area not prepared ahead
 };

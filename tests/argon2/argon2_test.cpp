@@ -107,6 +107,7 @@ TEST(Argon2idEquality, LayoutDoesNotChangeTheResult) {
       {.lanesPerThread = 4},
       {.lanesPerThread = 2, .prefetch = false},
       {.lanesPerThread = 2, .prefetchOld = true},
+      {.lanesPerThread = 2, .prefetchOld = false},
       {.lanesPerThread = 1, .prefault = Prefault::none},
       {.lanesPerThread = 2, .prefault = Prefault::whole},
   };
