@@ -39,6 +39,14 @@ void setupSignalHandler() {
 }
 
 void handleInterrupt() {
+  // Every secret the command holds, so that "memory zeroed" is true: the
+  // master secret, the passphrase, a written copy, the phrase, and typed or
+  // piped bytes still waiting in a buffer. First of all, before any write:
+  // a write may wait on a stalled terminal (Ctrl+S) or pipe, and the
+  // secrets must not wait with it.
+  zeroSecret(activeSecret);
+  wipeLiveSecrets();
+  wipeBufferedInputNow();
   // From here on only this thread writes: the display's countdown, still
   // ticking on the main thread, must not land among or below these lines
   // while the process ends. This runs as ordinary code on the signal thread
@@ -52,12 +60,6 @@ void handleInterrupt() {
   } else {
     writeRaw("^C\n");
   }
-  // Every secret the command holds, so that "memory zeroed" is true: the
-  // master secret, the passphrase, a written copy, the phrase, and typed or
-  // piped bytes still waiting in a buffer.
-  zeroSecret(activeSecret);
-  wipeLiveSecrets();
-  wipeBufferedInputNow();
   freezeTerminalAttributes();
   const bool phraseOnScreen = altScreenActive.load();
   if (altScreenSupported && phraseOnScreen) writeControl("\033[?1049l");
